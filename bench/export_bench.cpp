@@ -3,7 +3,7 @@
 
 #include "export/CsvExport.h"
 #include "export/JsonExport.h"
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 #include "report/model/TestRecordDecoder.h"
 #include "sim/DemoImage.h"
 

@@ -9,7 +9,7 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 #include "library/SavedDownload.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

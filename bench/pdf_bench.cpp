@@ -4,7 +4,7 @@
 
 #include "base/MessageSink.h"
 #include "pdf/PdfReportFile.h"
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 #include "report/model/TestRecordDecoder.h"
 #include "sim/DemoImage.h"
 

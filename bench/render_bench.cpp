@@ -1,9 +1,9 @@
 // Time to turn a full report image (30 records of every kind) into the text report in memory.
 
-#include "report/RecordTexts.h"
-#include "report/ReportImage.h"
-#include "report/ReportImageBuilder.h"
-#include "report/TextReport.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportImage.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/text/TextReport.h"
 
 #include <chrono>
 #include <cstdio>

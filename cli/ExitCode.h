@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportDriver.h"
+#include "report/text/ReportDriver.h"
 
 namespace varne::cli {
 

@@ -7,8 +7,8 @@
 #include "export/JsonExport.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfReportFile.h"
-#include "report/AtomicFile.h"
-#include "report/ReportFacts.h"
+#include "report/files/AtomicFile.h"
+#include "report/model/ReportFacts.h"
 
 #include <QFile>
 #include <array>

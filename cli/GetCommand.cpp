@@ -6,7 +6,8 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
-#include "library/LibraryReportGenerator.h"
+#include "download/ArchivingReportGenerator.h"
+#include "download/LibraryReportGenerator.h"
 #include "link/ConfiguredTesterFinder.h"
 #include "link/DownloadSession.h"
 #include "link/LinkLayer.h"
@@ -16,9 +17,8 @@
 #include "link/TimerTick.h"
 #include "link/UiStepController.h"
 #include "pdf/PdfReportFile.h"
-#include "report/ArchivingReportGenerator.h"
-#include "report/WordReport.h"
-#include "report/XdgDocumentOpener.h"
+#include "report/desktop/XdgDocumentOpener.h"
+#include "report/word/WordReport.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

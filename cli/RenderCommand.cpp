@@ -5,9 +5,9 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "pdf/PdfReportFile.h"
-#include "report/RawImageArchive.h"
-#include "report/ReportDriver.h"
-#include "report/WordReport.h"
+#include "report/files/RawImageArchive.h"
+#include "report/text/ReportDriver.h"
+#include "report/word/WordReport.h"
 
 #include <QCommandLineParser>
 #include <QFile>

@@ -1,5 +1,6 @@
 #include "export/CsvExport.h"
 
+#include "base/Utf8.h"
 #include "export/ExportText.h"
 #include "report/model/TestTimeText.h"
 

@@ -1,5 +1,6 @@
 #include "export/HistoryLine.h"
 
+#include "base/Utf8.h"
 #include "export/ExportText.h"
 
 namespace varne {

@@ -1,7 +1,8 @@
 #include "export/JsonExport.h"
 
+#include "base/Utf8.h"
 #include "export/ExportText.h"
-#include "report/PrintfFormat.h"
+#include "report/image/PrintfFormat.h"
 #include "report/model/KneePoint.h"
 #include "report/model/TestTimeText.h"
 

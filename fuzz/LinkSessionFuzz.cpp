@@ -14,7 +14,7 @@
 #include "link/TesterPort.h"
 #include "link/TimerTick.h"
 #include "link/UiStepController.h"
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 
 #include <array>
 #include <cstdint>

@@ -3,12 +3,12 @@
 // report driver writing a text report file.
 
 #include "FuzzSupport.h"
-#include "report/RecordTexts.h"
-#include "report/ReportDriver.h"
-#include "report/ReportImage.h"
-#include "report/ResultFormatter.h"
-#include "report/TextReport.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportImage.h"
+#include "report/image/ResultFormatter.h"
 #include "report/model/TestRecordDecoder.h"
+#include "report/text/ReportDriver.h"
+#include "report/text/TextReport.h"
 
 #include <cstdint>
 #include <span>

@@ -5,8 +5,8 @@
 
 #include "DocxBuilder.h"
 #include "FuzzSupport.h"
-#include "report/DocxPackage.h"
-#include "report/WordReport.h"
+#include "report/word/DocxPackage.h"
+#include "report/word/WordReport.h"
 
 #include <cstdint>
 #include <fstream>

@@ -5,7 +5,6 @@
 #include "library/Schema.h"
 #include "report/model/RecordFingerprint.h"
 
-#include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
@@ -49,14 +48,6 @@ std::string fingerprintOf(const TestRecord& record) {
 }
 
 } // namespace
-
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
-    return QCryptographicHash::hash(
-               QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
-               QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
 
 // The statements of adding a download, prepared once per connection.
 struct RecordLibrary::Statements {

@@ -71,7 +71,4 @@ private:
     std::unique_ptr<Statements> statements_;
 };
 
-// The SHA-256 of `bytes` in lower-case hex.
-std::string Sha256Hex(std::span<const std::uint8_t> bytes);
-
 } // namespace varne::library

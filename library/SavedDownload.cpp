@@ -1,7 +1,8 @@
 #include "library/SavedDownload.h"
 
-#include "report/RawImageArchive.h"
-#include "report/ReportImage.h"
+#include "base/Sha256.h"
+#include "report/files/RawImageArchive.h"
+#include "report/image/ReportImage.h"
 #include "report/model/TestRecordDecoder.h"
 
 #include <QFile>

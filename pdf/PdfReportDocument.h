@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportFacts.h"
+#include "report/model/ReportFacts.h"
 #include "report/model/TestRecord.h"
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 
 #include "base/MessageSink.h"
 #include "pdf/PdfReportDocument.h"
-#include "report/AtomicFile.h"
-#include "report/DocumentOpener.h"
-#include "report/ReportFileName.h"
+#include "report/desktop/DocumentOpener.h"
+#include "report/files/AtomicFile.h"
+#include "report/files/ReportFileName.h"
 
 namespace varne {
 

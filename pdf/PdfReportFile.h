@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/PdfReportWriter.h"
+#include "report/text/PdfReportWriter.h"
 
 #include <chrono>
 #include <filesystem>

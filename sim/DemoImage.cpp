@@ -1,6 +1,6 @@
 #include "sim/DemoImage.h"
 
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <array>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "sim/ReportReply.h"
 
 #include "link/CheckByte.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "base/MessageSink.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "link/TimerTick.h"
-#include "report/XdgDocumentOpener.h"
+#include "report/desktop/XdgDocumentOpener.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/ProductInfo.h"

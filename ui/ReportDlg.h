@@ -1,7 +1,8 @@
 #pragma once
 
 #include "base/ConfigFiles.h"
-#include "library/LibraryReportGenerator.h"
+#include "download/ArchivingReportGenerator.h"
+#include "download/LibraryReportGenerator.h"
 #include "link/ConfiguredTesterFinder.h"
 #include "link/DownloadSession.h"
 #include "link/LinkLayer.h"
@@ -10,9 +11,8 @@
 #include "link/SerialPortDriver.h"
 #include "link/SharedState.h"
 #include "link/UiStepController.h"
-#include "report/ArchivingReportGenerator.h"
-#include "report/DocumentOpener.h"
-#include "report/WordReport.h"
+#include "report/desktop/DocumentOpener.h"
+#include "report/word/WordReport.h"
 #include "ui/PushButtonView.h"
 #include "ui/SkinButton.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 
 #include <optional>
 #include <span>

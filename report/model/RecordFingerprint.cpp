@@ -1,15 +1,11 @@
 #include "report/model/RecordFingerprint.h"
 
-#include <QByteArrayView>
-#include <QCryptographicHash>
+#include "base/Sha256.h"
 
 namespace varne {
 
 std::string RecordFingerprint(std::span<const std::uint8_t> identityBytes) {
-    const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(identityBytes.data(), static_cast<qsizetype>(identityBytes.size())),
-        QCryptographicHash::Sha256);
-    return digest.toHex().toStdString();
+    return Sha256Hex(identityBytes);
 }
 
 } // namespace varne

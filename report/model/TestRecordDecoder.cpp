@@ -1,8 +1,8 @@
 #include "report/model/TestRecordDecoder.h"
 
-#include "report/RecordTexts.h"
-#include "report/ResultFormatter.h"
-#include "report/WordText.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportText.h"
+#include "report/image/ResultFormatter.h"
 #include "report/model/TestTimeText.h"
 
 #include <algorithm>
@@ -49,12 +49,12 @@ public:
     explicit RecordValues(TestRecord& record) : record_(record) {}
 
     void names(std::string_view kind, std::string_view subkind) override {
-        record_.kind = WordTextFromReportText(kind);
-        record_.subkind = WordTextFromReportText(subkind);
+        record_.kind = Utf8FromReportText(kind);
+        record_.subkind = Utf8FromReportText(subkind);
     }
     void value(std::string_view label, double number, std::string_view unit) override {
-        record_.quantities.push_back(Quantity{quantityName(WordTextFromReportText(label)), number,
-                                              WordTextFromReportText(unit)});
+        record_.quantities.push_back(
+            Quantity{quantityName(Utf8FromReportText(label)), number, Utf8FromReportText(unit)});
     }
     void curve(const ExcitationCurve& points) override {
         record_.curve.assign(points.points.begin(),
@@ -140,9 +140,9 @@ std::vector<TestRecord> DecodeTestRecords(const ReportImage& image, std::uint8_t
         std::string result;
         formatter.FormatRecord(entry.testType, entry.subType, entry.option, i, heading, result,
                                values);
-        record.heading = WordTextFromReportText(heading);
-        record.date = WordTextFromReportText(dateText(entry));
-        record.result = WordTextFromReportText(result);
+        record.heading = Utf8FromReportText(heading);
+        record.date = Utf8FromReportText(dateText(entry));
+        record.result = Utf8FromReportText(result);
         record.identityBytes = identityOf(image, i, values.printedCurve());
         records.push_back(std::move(record));
     }

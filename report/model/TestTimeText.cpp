@@ -1,6 +1,6 @@
 #include "report/model/TestTimeText.h"
 
-#include "report/PrintfFormat.h"
+#include "report/image/PrintfFormat.h"
 
 #include <cstddef>
 

@@ -4,7 +4,7 @@
 
 #include "app/DialogFixture.h"
 #include "base/CNumberConventions.h"
-#include "report/DocxPackage.h"
+#include "report/word/DocxPackage.h"
 #include "support/CommaLocale.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"

@@ -2,8 +2,8 @@
 
 #include "app/DialogFixture.h"
 #include "link/UiStepController.h"
-#include "report/DocxPackage.h"
-#include "report/ReportDriver.h"
+#include "report/text/ReportDriver.h"
+#include "report/word/DocxPackage.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/RecordingMessageSink.h"

@@ -3,7 +3,7 @@
 
 #include "support/CommaLocale.h"
 
-#include "report/DocxPackage.h"
+#include "report/word/DocxPackage.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"

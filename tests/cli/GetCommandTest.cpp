@@ -1,5 +1,5 @@
 #include "link/UiStepController.h"
-#include "report/DocxPackage.h"
+#include "report/word/DocxPackage.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/RecordingMessageSink.h"

@@ -1,4 +1,4 @@
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <QDir>
 #include <QFile>

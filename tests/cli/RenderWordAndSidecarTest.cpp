@@ -1,6 +1,6 @@
 #include "link/CheckByte.h"
-#include "report/DocxPackage.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/word/DocxPackage.h"
 #include "sim/DemoImage.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"

@@ -2,8 +2,8 @@
 // they find their configuration, and how each command introduces itself.
 
 #include "base/ProgramVersion.h"
-#include "report/DocxPackage.h"
-#include "report/ReportDriver.h"
+#include "report/text/ReportDriver.h"
+#include "report/word/DocxPackage.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"

@@ -1,7 +1,7 @@
 #include "export/CsvExport.h"
 
 #include "export/HistoryLine.h"
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 #include "report/model/TestRecordDecoder.h"
 #include "sim/DemoImage.h"
 

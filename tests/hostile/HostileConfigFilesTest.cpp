@@ -1,7 +1,7 @@
 #include "base/ConfigFiles.h"
-#include "report/ReportDriver.h"
-#include "report/ReportImageBuilder.h"
-#include "report/WordReport.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/text/ReportDriver.h"
+#include "report/word/WordReport.h"
 #include "support/RecordingMessageSink.h"
 #include "word/DocxFiles.h"
 

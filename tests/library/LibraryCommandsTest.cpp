@@ -1,6 +1,6 @@
 #include "LibraryEngines.h"
 #include "library/RecordLibrary.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 #include "support/DemoReport.h"
 #include "support/PostgresServer.h"
 #include "support/ProcessRunner.h"

@@ -5,7 +5,7 @@
 #include "link/LinkLayer.h"
 #include "link/SharedState.h"
 #include "link/TimerTick.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <functional>
 #include <gtest/gtest.h>

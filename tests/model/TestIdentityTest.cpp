@@ -1,5 +1,5 @@
-#include "report/ReportImage.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImage.h"
+#include "report/image/ReportImageBuilder.h"
 #include "report/model/RecordFingerprint.h"
 #include "report/model/TestRecordDecoder.h"
 #include "sim/DemoImage.h"

@@ -1,9 +1,9 @@
 #include "report/model/TestRecordDecoder.h"
 
-#include "report/RecordTexts.h"
-#include "report/ReportImage.h"
-#include "report/ReportImageBuilder.h"
-#include "report/WordText.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportImage.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/image/ReportText.h"
 #include "sim/DemoImage.h"
 
 #include <cmath>
@@ -205,7 +205,7 @@ TEST(TestRecordDecoder, TextsAreTheReportsOwnLinesInUtf8) {
         for (std::size_t k = 0; k < records.size(); ++k) {
             EXPECT_EQ(records[k].heading, texts.m_strHeading[k]) << k;
             EXPECT_EQ(records[k].date, texts.m_strDate[k]) << k;
-            EXPECT_EQ(records[k].result, WordTextFromReportText(texts.m_strResult[k])) << k;
+            EXPECT_EQ(records[k].result, Utf8FromReportText(texts.m_strResult[k])) << k;
         }
     }
     const TestRecord sync = DecodeTestRecords(ReportImage(image), 7).at(20);

@@ -1,7 +1,7 @@
-#include "report/ArchivingReportGenerator.h"
+#include "download/ArchivingReportGenerator.h"
 
 #include "link/SharedState.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImageBuilder.h"
 #include "support/RecordingMessageSink.h"
 
 #include <filesystem>

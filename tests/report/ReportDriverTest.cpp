@@ -1,7 +1,7 @@
-#include "report/ReportDriver.h"
+#include "report/text/ReportDriver.h"
 
-#include "report/ReportImageBuilder.h"
-#include "report/WordReportWriter.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/text/WordReportWriter.h"
 #include "support/RecordingMessageSink.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
-#include "report/ReportImage.h"
+#include "report/image/ReportImage.h"
 
-#include "report/RecordTexts.h"
-#include "report/ReportImageBuilder.h"
-#include "report/SaturatingCast.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/image/SaturatingCast.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "report/ResultFormatter.h"
+#include "report/image/ResultFormatter.h"
 
-#include "report/ReportImage.h"
-#include "report/ReportImageBuilder.h"
+#include "report/image/ReportImage.h"
+#include "report/image/ReportImageBuilder.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

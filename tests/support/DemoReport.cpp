@@ -1,9 +1,9 @@
 #include "support/DemoReport.h"
 
 #include "link/CheckByte.h"
-#include "report/RecordTexts.h"
-#include "report/ReportImage.h"
-#include "report/TextReport.h"
+#include "report/image/RecordTexts.h"
+#include "report/image/ReportImage.h"
+#include "report/text/TextReport.h"
 #include "sim/DemoImage.h"
 
 namespace varne::test {

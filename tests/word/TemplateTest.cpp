@@ -1,5 +1,5 @@
 #include "DocxFiles.h"
-#include "report/WordReport.h"
+#include "report/word/WordReport.h"
 #include "support/RecordingMessageSink.h"
 
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "report/WordReport.h"
+#include "report/word/WordReport.h"
 
 #include "DocxFiles.h"
 #include "base/ConfigFiles.h"
-#include "report/DocumentOpener.h"
+#include "report/desktop/DocumentOpener.h"
 #include "support/RecordingMessageSink.h"
 
 #include <ctime>

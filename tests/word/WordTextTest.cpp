@@ -1,4 +1,6 @@
-#include "report/WordText.h"
+#include "report/word/WordText.h"
+
+#include "report/image/ReportText.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -26,7 +28,7 @@ TEST(WordTextTest, EightBitTextBecomesUtf8ThatXmlCanHold) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(WordTextFromReportText(c.report), c.word) << c.report;
+        EXPECT_EQ(Utf8FromReportText(c.report), c.word) << c.report;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "report/XdgDocumentOpener.h"
+#include "report/desktop/XdgDocumentOpener.h"
 
 #include "DocxFiles.h"
 
