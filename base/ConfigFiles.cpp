@@ -86,7 +86,7 @@ std::string ParsePortFile(std::istream& in) {
     return end == "COMEND" ? name : std::string{};
 }
 
-std::size_t ParseLabelFile(std::istream& in, LabelEntries& labels) {
+std::size_t ParseLabelFile(std::istream& in, LabelTable& labels) {
     TextLineReader reader(in);
     std::size_t index = 0;
     std::size_t ignored = 0;

@@ -24,13 +24,15 @@ ConfigPaths BuildPaths(const std::filesystem::path& workingDirectory);
 ConfigPaths BuildPaths();
 
 inline constexpr std::size_t kLabelCount = 150;
-using LabelEntries = std::array<std::string, kLabelCount>;
+// Bookmark names of the Word template: entries 3k, 3k+1 and 3k+2 receive the heading, date and
+// result of record k.
+using LabelTable = std::array<std::string, kLabelCount>;
 
 struct Configuration {
     // The port named by hand in the port file; empty when the file is missing or malformed.
     std::string m_strFilePort;
     // Bookmark names of the Word template, three per record, by position in the label file.
-    LabelEntries m_strLabel;
+    LabelTable m_strLabel;
     // Bridge device names looked up by port discovery; the label file reader sets the second
     // and third.
     std::string m_strDevice1 = "\\Device\\cyg_ser0";
@@ -53,6 +55,6 @@ std::string ParsePortFile(std::istream& in);
 
 // Fills `labels` from entry 0 with the values of a label file's text, up to its "*" line or its
 // end. Gives the number of values that did not fit in the table.
-std::size_t ParseLabelFile(std::istream& in, LabelEntries& labels);
+std::size_t ParseLabelFile(std::istream& in, LabelTable& labels);
 
 } // namespace varne

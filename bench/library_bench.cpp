@@ -3,6 +3,7 @@
 // (b) 1,000 downloads of 30 distinct tests (30,000 tests).
 // Goals: adding a download under 20 ms; history and the JSON export over (b) under 1 s each.
 
+#include "base/Sha256.h"
 #include "export/HistoryLine.h"
 #include "export/JsonExport.h"
 #include "library/LibraryLocation.h"
@@ -10,6 +11,7 @@
 #include "library/RecordSelection.h"
 #include "library/SavedDownload.h"
 #include "report/image/ReportImageBuilder.h"
+#include "report/model/TestRecordDecoder.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -98,11 +100,11 @@ Figures build(const varne::library::LibraryLocation& location, int step, bool re
             library.reset();
             library = std::make_unique<RecordLibrary>(location, RecordLibrary::Access::Write);
         }
-        const auto tests = varne::library::TestsOfPayload(payload, 7);
-        const auto added =
-            library->addDownload(varne::library::DescribeDownload(payload, start.addSecs(60 * k),
-                                                                  "/dev/ttyUSB0", 7, "raw.bin"),
-                                 *tests);
+        const auto decoded = varne::DecodeReportImage(payload, 7);
+        const auto added = library->addDownload(
+            varne::library::DescribeDownload(varne::Sha256Hex(payload), payload.size(),
+                                             start.addSecs(60 * k), "/dev/ttyUSB0", 7, "raw.bin"),
+            decoded->records);
         times.push_back(millisecondsSince(begin));
         figures.tests += added.newTests;
     }

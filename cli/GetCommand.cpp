@@ -1,4 +1,3 @@
-#include "base/ConfigFiles.h"
 #include "cli/Command.h"
 #include "cli/CommandConfiguration.h"
 #include "cli/CommandUsage.h"
@@ -6,24 +5,13 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
-#include "download/ArchivingReportGenerator.h"
-#include "download/LibraryReportGenerator.h"
-#include "link/ConfiguredTesterFinder.h"
-#include "link/DownloadSession.h"
-#include "link/LinkLayer.h"
-#include "link/SerialPortDriver.h"
-#include "link/SharedState.h"
+#include "download/DownloadObserver.h"
+#include "download/TesterDownload.h"
 #include "link/SysfsSerialDeviceMap.h"
-#include "link/TimerTick.h"
-#include "link/UiStepController.h"
-#include "pdf/PdfReportFile.h"
 #include "report/desktop/XdgDocumentOpener.h"
-#include "report/word/WordReport.h"
 
 #include <QCommandLineParser>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -39,58 +27,26 @@ struct GetOptions {
     std::string port;
     ReportOutput output = ReportOutput::Text;
     SerialTiming timing = SerialTiming::fast();
-    bool faithful = false;
     bool open = true;
     bool trace = false;
     std::optional<std::string> library;
 };
 
 // Notes on standard error which tick did what, so the schedule can be followed.
-class TickTrace {
+class TickTrace : public DownloadObserver {
 public:
-    explicit TickTrace(bool on) : on_(on) {}
-    void nextTick() { ++tick_; }
-    void note(const char* what) const {
-        if (on_) {
-            std::fprintf(stderr, "tick %d: %s\n", tick_, what);
-        }
+    void tickStarted() override { ++tick_; }
+    void requestWritten(std::span<const std::uint8_t> frame) override {
+        note(frame.size() > 4 && frame[4] == 0x0B ? "handshake request written"
+                                                  : "report request written");
     }
+    void replyBlockReceived() override { note("reply block received"); }
+    void reportAccepted() override { note("report accepted, writing it"); }
 
 private:
-    bool on_;
+    void note(const char* what) const { std::fprintf(stderr, "tick %d: %s\n", tick_, what); }
+
     int tick_ = 0;
-};
-
-class TracedPort : public TesterPort {
-public:
-    TracedPort(TesterPort& port, const TickTrace& trace) : port_(port), trace_(trace) {}
-    int OpenTesterPort() override { return port_.OpenTesterPort(); }
-    void SendPayload(std::span<const std::uint8_t> frame) override {
-        port_.SendPayload(frame);
-        trace_.note(frame.size() > 4 && frame[4] == 0x0B ? "handshake request written"
-                                                         : "report request written");
-    }
-    bool IsOpen() const override { return port_.IsOpen(); }
-    void Close() override { port_.Close(); }
-    std::string openFailureReason() const override { return port_.openFailureReason(); }
-
-private:
-    TesterPort& port_;
-    const TickTrace& trace_;
-};
-
-class TracedReport : public ReportGenerator {
-public:
-    TracedReport(ReportGenerator& report, const TickTrace& trace)
-        : report_(report), trace_(trace) {}
-    void WriteReport() override {
-        trace_.note("report accepted, writing it");
-        report_.WriteReport();
-    }
-
-private:
-    ReportGenerator& report_;
-    const TickTrace& trace_;
 };
 
 class ProgressLine {
@@ -193,8 +149,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
             return std::nullopt;
         }
     }
-    options.faithful = parser.isSet(faithfulOption);
-    options.timing = options.faithful ? SerialTiming::faithful() : SerialTiming::fast();
+    options.timing = parser.isSet(faithfulOption) ? SerialTiming::faithful() : SerialTiming::fast();
     options.open = !parser.isSet(noOpenOption);
     options.trace = parser.isSet(traceOption);
     if (parser.isSet("library")) {
@@ -217,129 +172,47 @@ int runGet(const QStringList& arguments) {
         return exitCode;
     }
 
-    ConsoleMessageSink messages;
-    const ConfigPaths paths = findCommandConfiguration("varne get");
-    Configuration config;
-    ReadConfigFiles(paths, config, messages);
-
-    SysfsSerialDeviceMap deviceMap;
-    PortDiscovery discovery(deviceMap);
-    ConfiguredTesterFinder finder(discovery, config, options->port);
-
-    SharedState shared;
-    LinkLayer link;
-    DownloadSession session(link, shared);
-    link.configure(session);
-
-    SerialPortDriver driver(
-        shared, link, [&finder] { return finder.portName(); }, options->timing);
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     ProgressLine progress(terminal);
-    driver.setProgressCallback([&progress](std::size_t received) { progress.show(received); });
-    TickTrace trace(options->trace);
-    QObject::connect(&driver.comm(), &CMSComm::OnComm, [&driver, &link, &trace] {
-        const auto before = link.receiveQueueCount();
-        driver.OnCommEvent();
-        if (link.receiveQueueCount() != before) {
-            trace.note("reply block received");
-        }
-    });
-
+    TickTrace trace;
     std::unique_ptr<XdgDocumentOpener> opener;
     if (options->open) {
         opener = options->output == ReportOutput::Pdf
                      ? std::make_unique<XdgDocumentOpener>("application/pdf")
                      : std::make_unique<XdgDocumentOpener>();
     }
-    WordReportOptions wordOptions;
-    wordOptions.outputDirectory = paths.textReportPath.parent_path();
-    wordOptions.opener = opener.get();
-    CWordReport word(messages, wordOptions);
 
-    ArchivingReportGenerator report({shared, paths.textReportPath.parent_path() / "raw",
-                                     paths.textReportPath, paths.templatePath, config.m_strLabel,
-                                     [&options] { return options->output; },
-                                     [&finder] { return finder.portName(); },
-                                     [&word]() -> WordReportWriter* { return &word; }, messages});
-    PdfReportOptions pdfOptions;
-    pdfOptions.outputDirectory = paths.textReportPath.parent_path();
-    pdfOptions.opener = opener.get();
-    PdfReportFile pdf(messages, pdfOptions);
-    report.setPdfWriter(&pdf);
-    // After the report and the raw archive, the download goes into the record library.
-    library::LibraryReportGenerator libraryReport(
-        {report, shared,
-         [&options, &paths](std::string& error) {
-             return library::ResolveLibraryLocation(
-                 options->library, library::DefaultLibraryFile(paths.textReportPath), error);
-         },
-         messages,
-         [](const library::AddResult& added) {
-             std::printf("Library: %zu tests in this download, %zu new.\n", added.tests,
-                         added.newTests);
-             std::fflush(stdout);
-         }});
-    TracedPort tracedPort(driver, trace);
-    TracedReport tracedReport(libraryReport, trace);
+    TesterDownloadOptions download;
+    download.timing = options->timing;
+    download.paths = findCommandConfiguration("varne get");
+    download.output = [output = options->output] { return output; };
+    download.explicitPort = options->port;
+    download.opener = opener.get();
+    download.library = options->library;
+    download.libraryAdded = [](const library::AddResult& added) {
+        std::printf("Library: %zu tests in this download, %zu new.\n", added.tests, added.newTests);
+        std::fflush(stdout);
+    };
+    download.progress = [&progress](std::size_t received) { progress.show(received); };
+    download.observer = options->trace ? &trace : nullptr;
+
+    ConsoleMessageSink messages;
+    SysfsSerialDeviceMap deviceMap;
     ConsoleButton button(terminal);
-    UiStepController ui(
-        {shared, link, session, tracedPort, finder, tracedReport, button, messages});
-
-    ui.initialDiscovery();
-    shared.uiPhase = UiPhase::Idle;
-    shared.sessionState = SessionState::Idle;
-    if (!ui.OnGetReport()) {
+    TesterDownload tester(std::move(download), deviceMap, button, messages);
+    tester.readConfiguration();
+    tester.start();
+    if (!tester.OnGetReport()) {
         return ExitNoTester; // the message names the reason
     }
-
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    // The fast timing does not wait for a tick when there is something to do: it ticks at once
-    // after the start, after a reply has come in and after a tick that moved the session on.
-    const bool eager = !options->faithful;
-    qint64 nextTick = eager ? 0 : options->timing.tickMs;
-    while (shared.busy) {
-        const qint64 now = clock.elapsed();
-        if (now > kLongestDownloadMs) {
-            std::fprintf(stderr, "varne get: the download did not end; giving up\n");
-            return ExitCommFailed;
-        }
-        if (now >= nextTick) {
-            trace.nextTick();
-            // The dialog's tick is exactly its period; the fast tick counts the time it took,
-            // less the time spent gathering a reply that was arriving.
-            const qint64 gathering = driver.takeReceiveWaitMs();
-            const auto elapsed =
-                options->faithful
-                    ? options->timing.tickMs
-                    : static_cast<std::int32_t>(std::max<qint64>(now - lastTick - gathering, 0));
-            const SessionState before = shared.sessionState;
-            timerTick(link, session, elapsed, ui);
-            lastTick = now;
-            nextTick = eager && shared.sessionState != before
-                           ? now
-                           : std::max(nextTick + options->timing.tickMs, now + 1);
-            continue;
-        }
-        // Bytes arriving raise the receive event, which reads the reply block.
-        const auto received = link.receiveQueueCount();
-        if (driver.IsOpen() && driver.comm().waitForInput(static_cast<int>(nextTick - now))) {
-            if (eager && link.receiveQueueCount() != received) {
-                nextTick = clock.elapsed();
-            }
-            continue;
-        }
-        if (const qint64 left = nextTick - clock.elapsed(); left > 0) {
-            QThread::msleep(static_cast<unsigned long>(left));
-        }
+    if (!tester.runToEnd(kLongestDownloadMs)) {
+        std::fprintf(stderr, "varne get: the download did not end; giving up\n");
+        return ExitCommFailed;
     }
     progress.finish();
-    if (driver.IsOpen()) {
-        driver.Close();
-    }
     // No report written: the download failed, and the user has been told.
-    return report.lastResult() ? exitCodeOf(*report.lastResult()) : ExitCommFailed;
+    const auto result = tester.outputs().lastResult();
+    return result ? exitCodeOf(*result) : ExitCommFailed;
 }
 
 } // namespace varne::cli

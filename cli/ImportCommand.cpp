@@ -4,6 +4,7 @@
 #include "cli/LibraryAccess.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
+#include "report/model/TestRecordDecoder.h"
 
 #include <QFile>
 #include <cstdio>
@@ -74,9 +75,9 @@ int runImport(const QStringList& arguments) {
         std::string error;
         const auto saved =
             library::ReadSavedDownload(QFile::encodeName(file).toStdString(), handshake, error);
-        const auto tests =
-            saved ? library::TestsOfPayload(saved->payload, saved->info.handshake) : std::nullopt;
-        if (!saved || !tests) {
+        const auto decoded =
+            saved ? DecodeReportImage(saved->payload, saved->info.handshake) : std::nullopt;
+        if (!saved || !decoded) {
             std::fprintf(stderr, "varne import: %s\n",
                          saved ? qPrintable(file + ": not a complete report image")
                                : error.c_str());
@@ -84,7 +85,7 @@ int runImport(const QStringList& arguments) {
             continue;
         }
         try {
-            const library::AddResult added = library->addDownload(saved->info, *tests);
+            const library::AddResult added = library->addDownload(saved->info, decoded->records);
             std::printf("%s: %zu tests, %zu new%s\n", qPrintable(file), added.tests, added.newTests,
                         added.alreadyAdded ? " (this download is already in the library)" : "");
             std::fflush(stdout);

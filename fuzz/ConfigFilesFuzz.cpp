@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VARNE_FUZZ_CHECK(port.find('\n') == std::string::npos);
 
     std::istringstream labelFile(text);
-    LabelEntries labels;
+    LabelTable labels;
     const std::size_t dropped = ParseLabelFile(labelFile, labels);
     std::size_t total = 0;
     for (const auto& label : labels) {

@@ -2,8 +2,6 @@
 
 #include "base/Sha256.h"
 #include "report/files/RawImageArchive.h"
-#include "report/image/ReportImage.h"
-#include "report/model/TestRecordDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,25 +10,16 @@
 
 namespace varne::library {
 
-std::optional<std::vector<TestRecord>> TestsOfPayload(std::span<const std::uint8_t> payload,
-                                                      std::uint8_t handshake) {
-    const ReportImage image(payload);
-    if (!image.isComplete()) {
-        return std::nullopt;
-    }
-    return DecodeTestRecords(image, handshake);
-}
-
-DownloadInfo DescribeDownload(std::span<const std::uint8_t> payload, const QDateTime& time,
-                              const std::string& port, std::uint8_t handshake,
-                              const std::string& rawPath) {
+DownloadInfo DescribeDownload(const std::string& sha256, std::uint64_t byteCount,
+                              const QDateTime& time, const std::string& port,
+                              std::uint8_t handshake, const std::string& rawPath) {
     DownloadInfo info;
     // The sidecar keeps whole seconds: so does the download's identity.
     info.time = time.addMSecs(-time.time().msec());
     info.port = port;
     info.handshake = handshake;
-    info.byteCount = payload.size();
-    info.sha256 = Sha256Hex(payload);
+    info.byteCount = byteCount;
+    info.sha256 = sha256;
     info.rawPath = rawPath;
     return info;
 }
@@ -67,7 +56,8 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
 
     SavedDownload saved;
     saved.payload.assign(bytes.begin(), bytes.end());
-    saved.info = DescribeDownload(saved.payload, time, port, handshake.value_or(recordedHandshake),
+    saved.info = DescribeDownload(Sha256Hex(saved.payload), saved.payload.size(), time, port,
+                                  handshake.value_or(recordedHandshake),
                                   std::filesystem::absolute(file).string());
     return saved;
 }

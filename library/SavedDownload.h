@@ -13,16 +13,11 @@
 
 namespace varne::library {
 
-// The tests of a downloaded payload, decoded as the reports read them. Nothing when the
-// payload is too short to hold a report image.
-std::optional<std::vector<TestRecord>> TestsOfPayload(std::span<const std::uint8_t> payload,
-                                                      std::uint8_t handshake);
-
-// A download as the library identifies it: its time (whole seconds count), the SHA-256 and
-// size of its payload.
-DownloadInfo DescribeDownload(std::span<const std::uint8_t> payload, const QDateTime& time,
-                              const std::string& port, std::uint8_t handshake,
-                              const std::string& rawPath);
+// A download as the library identifies it: its time (whole seconds count), the SHA-256
+// (lower-case hex) and size of its payload.
+DownloadInfo DescribeDownload(const std::string& sha256, std::uint64_t byteCount,
+                              const QDateTime& time, const std::string& port,
+                              std::uint8_t handshake, const std::string& rawPath);
 
 // A raw image saved by varne get or the dialog (or any file holding a report payload).
 struct SavedDownload {

@@ -15,11 +15,16 @@ struct SerialTiming {
     bool endBlockWhenComplete;    // a block ends as soon as the awaited reply is in ...
     std::int32_t replyQuietMs;    // ... or once the line has been quiet this long,
     std::int32_t idleGapMs;       // or this long for bytes that no request awaits
+    bool eagerTicks; // tick at once when there is work, counting the time that really passed
 
-    static constexpr SerialTiming faithful() { return {1000, true, 50, 100, 1500, false, 0, 0}; }
+    static constexpr SerialTiming faithful() {
+        return {1000, true, 50, 100, 1500, false, 0, 0, false};
+    }
     // A reply may pause well over half a second and still arrive whole; one that stops for
     // longer than the quiet time is ended there and fails its check.
-    static constexpr SerialTiming fast() { return {20, false, 50, 2500, 2500, true, 1000, 50}; }
+    static constexpr SerialTiming fast() {
+        return {20, false, 50, 2500, 2500, true, 1000, 50, true};
+    }
 };
 
 } // namespace varne

@@ -3,6 +3,7 @@
 #include "base/MessageSink.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "link/TimerTick.h"
+#include "link/UiStepController.h"
 #include "report/desktop/XdgDocumentOpener.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
@@ -49,14 +50,6 @@ QFont dialogFont(bool bold) {
     return font;
 }
 
-// Word reports are saved beside the text report and opened with the desktop's application.
-WordReportOptions wordReportOptions(const ConfigPaths& paths, DocumentOpener& opener) {
-    WordReportOptions options;
-    options.outputDirectory = paths.textReportPath.parent_path();
-    options.opener = &opener;
-    return options;
-}
-
 } // namespace
 
 CReportDlg::CReportDlg(MessageSink& messages, QWidget* parent)
@@ -65,28 +58,22 @@ CReportDlg::CReportDlg(MessageSink& messages, QWidget* parent)
 CReportDlg::CReportDlg(MessageSink& messages, std::unique_ptr<SerialDeviceMap> deviceMap,
                        std::unique_ptr<DocumentOpener> opener, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), messages_(messages),
-      deviceMap_(std::move(deviceMap)), paths_(BuildPaths()), discovery_(*deviceMap_),
-      finder_(discovery_, config_), session_(link_, shared_),
-      driver_(
-          shared_, link_, [this] { return finder_.portName(); }, SerialTiming::faithful()),
+      deviceMap_(std::move(deviceMap)),
       opener_(opener ? std::move(opener) : std::make_unique<XdgDocumentOpener>()),
-      word_(messages_, wordReportOptions(paths_, *opener_)),
-      report_({shared_, paths_.textReportPath.parent_path() / "raw", paths_.textReportPath,
-               paths_.templatePath, config_.m_strLabel, [this] { return chosenOutput(); },
-               [this] { return finder_.portName(); },
-               [this]() -> WordReportWriter* { return &word_; }, messages_}),
-      libraryReport_({report_, shared_,
-                      [this](std::string& error) {
-                          return library::ResolveLibraryLocation(
-                              std::nullopt, library::DefaultLibraryFile(paths_.textReportPath),
-                              error);
-                      },
-                      messages_, nullptr}),
       m_skin(QString::fromUtf8(kSkinResourcePath)), m_title(this), m_groupFormat(this),
       m_radioWord(this), m_radioText(this), m_btnRefresh(this), m_btnAbout(this), m_btnExit(this),
       m_btnGetReport(this), buttonView_(m_btnGetReport),
-      ui_({shared_, link_, session_, driver_, finder_, libraryReport_, buttonView_, messages_}) {
+      download_(downloadOptions(), *deviceMap_, buttonView_, messages_) {
     OnInitDialog();
+}
+
+TesterDownloadOptions CReportDlg::downloadOptions() {
+    TesterDownloadOptions options;
+    options.timing = SerialTiming::faithful();
+    options.paths = BuildPaths();
+    options.output = [this] { return chosenOutput(); };
+    options.opener = opener_.get();
+    return options;
 }
 
 CReportDlg::~CReportDlg() = default;
@@ -112,20 +99,12 @@ void CReportDlg::OnInitDialog() {
         setMask(*shape_);
     }
 
-    ReadConfigFiles(paths_, config_, messages_);
+    download_.readConfiguration();
 
     m_radioWord.setChecked(true);
-    shared_.busy = false;
-
-    link_.configure(session_);
-    // The receive event: the tester's bytes reach the link layer between ticks.
-    connect(&driver_.comm(), &CMSComm::OnComm, this, [this] { driver_.OnCommEvent(); });
-
-    ui_.initialDiscovery();
-    shared_.uiPhase = UiPhase::Idle;
+    download_.start();
     connect(&timer_, &QTimer::timeout, this, &CReportDlg::OnTimer);
     timer_.start(kDialogTickMs);
-    shared_.sessionState = SessionState::Idle;
 }
 
 void CReportDlg::placeControls() {
@@ -177,7 +156,7 @@ std::unique_ptr<QMenu> CReportDlg::makeWindowMenu() {
 }
 
 void CReportDlg::OnGetReport() {
-    ui_.OnGetReport();
+    download_.OnGetReport();
     followBusyCursor();
 }
 
@@ -197,14 +176,14 @@ void CReportDlg::OnSysCommand(int commandId) {
 }
 
 void CReportDlg::OnTimer() {
-    timerTick(link_, session_, kDialogTickMs, ui_);
+    download_.tick(kDialogTickMs);
     followBusyCursor();
     emit ticked();
 }
 
 // The wait cursor covers the whole window, its buttons included, while a download runs.
 void CReportDlg::followBusyCursor() {
-    if (shared_.busy) {
+    if (download_.busy()) {
         setCursor(Qt::WaitCursor);
     } else {
         unsetCursor();

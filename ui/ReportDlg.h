@@ -1,18 +1,8 @@
 #pragma once
 
-#include "base/ConfigFiles.h"
-#include "download/ArchivingReportGenerator.h"
-#include "download/LibraryReportGenerator.h"
-#include "link/ConfiguredTesterFinder.h"
-#include "link/DownloadSession.h"
-#include "link/LinkLayer.h"
-#include "link/PortDiscovery.h"
+#include "download/TesterDownload.h"
 #include "link/SerialDeviceMap.h"
-#include "link/SerialPortDriver.h"
-#include "link/SharedState.h"
-#include "link/UiStepController.h"
 #include "report/desktop/DocumentOpener.h"
-#include "report/word/WordReport.h"
 #include "ui/PushButtonView.h"
 #include "ui/SkinButton.h"
 
@@ -34,8 +24,8 @@ namespace varne {
 class MessageSink;
 
 // The program's window: a frameless dialog shaped and painted by the skin, with the report
-// format choice and the "Get Report", "About" and "Exit" buttons. It owns everything a
-// download needs; its one-second timer drives the link, the download session and the UI step.
+// format choice and the "Get Report", "About" and "Exit" buttons. It owns a download of the
+// tester's report, with the dialog's own timing; its one-second timer drives it.
 // Its configuration comes from below the working directory at construction.
 class CReportDlg : public QDialog {
     Q_OBJECT
@@ -58,8 +48,8 @@ public:
     QRadioButton& wordFormatButton() { return m_radioWord; }
     QRadioButton& textFormatButton() { return m_radioText; }
     const QLabel& titleLabel() const { return m_title; }
-    const SharedState& sharedState() const { return shared_; }
-    bool isPortOpen() const { return driver_.IsOpen(); }
+    const SharedState& sharedState() const { return download_.shared(); }
+    bool isPortOpen() const { return download_.driver().IsOpen(); }
     // The window's shape from the skin; empty when the skin gave none.
     const std::optional<QRegion>& shape() const { return shape_; }
 
@@ -87,23 +77,11 @@ private:
     void OnTimer();
     void followBusyCursor();
     ReportOutput chosenOutput() const;
+    TesterDownloadOptions downloadOptions();
 
     MessageSink& messages_;
     std::unique_ptr<SerialDeviceMap> deviceMap_;
-    ConfigPaths paths_;
-    Configuration config_;
-    PortDiscovery discovery_;
-    ConfiguredTesterFinder finder_;
-
-    SharedState shared_;
-    LinkLayer link_;
-    DownloadSession session_;
-    SerialPortDriver driver_;
-
     std::unique_ptr<DocumentOpener> opener_;
-    CWordReport word_;
-    ArchivingReportGenerator report_;
-    library::LibraryReportGenerator libraryReport_; // adds each written download to the library
 
     QImage m_skin;
     std::optional<QRegion> shape_;
@@ -118,7 +96,7 @@ private:
     CSkinButton m_btnGetReport;
 
     PushButtonView buttonView_;
-    UiStepController ui_;
+    TesterDownload download_; // everything a download needs; the timer below drives it
     QTimer timer_;
 
     // Where the window was grabbed, while it is moved by hand (window systems that cannot

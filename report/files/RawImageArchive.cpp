@@ -1,6 +1,5 @@
 #include "report/files/RawImageArchive.h"
 
-#include "base/Sha256.h"
 #include "report/files/AtomicFile.h"
 
 #include <QFile>
@@ -98,7 +97,7 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
     json["time"] =
         record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc()).toString(Qt::ISODate);
     json["bytes"] = static_cast<qint64>(payload.size());
-    json["sha256"] = QString::fromStdString(Sha256Hex(payload));
+    json["sha256"] = QString::fromStdString(record.sha256);
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
     if (!writeFileAtomically(
             sidecarPath(imagePath),

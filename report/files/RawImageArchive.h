@@ -14,6 +14,7 @@ struct RawImageRecord {
     std::uint8_t handshakeValue = 7;
     std::string port;
     QDateTime localTime;
+    std::string sha256; // of the payload, lower-case hex
 };
 
 // "2026-12-10 14:03:22 UTC+01:00": the local time of a download with its offset from UTC, as

@@ -10,7 +10,8 @@ std::string dateText(const DirectoryEntry& e) {
                         e.second);
 }
 
-void collectRecordTexts(const ReportImage& image, std::uint8_t handshakeValue, RecordTexts& texts) {
+void collectRecordTexts(const ReportImage& image, std::uint8_t handshakeValue, RecordTexts& texts,
+                        RecordTextsObserver* observer) {
     texts.m_nRecordCount = 0;
     const CResultFormatter formatter(image, handshakeValue);
     for (std::size_t i = 0; i < ReportImage::kEntryCount; ++i) {
@@ -19,9 +20,18 @@ void collectRecordTexts(const ReportImage& image, std::uint8_t handshakeValue, R
         }
         const DirectoryEntry entry = image.entry(i);
         const std::size_t k = texts.m_nRecordCount;
-        formatter.FormatRecord(entry.testType, entry.subType, entry.option, i,
-                               texts.m_strHeading[k], texts.m_strResult[k]);
+        if (observer != nullptr) {
+            formatter.FormatRecord(entry.testType, entry.subType, entry.option, i,
+                                   texts.m_strHeading[k], texts.m_strResult[k],
+                                   observer->beginEntry(i, entry));
+        } else {
+            formatter.FormatRecord(entry.testType, entry.subType, entry.option, i,
+                                   texts.m_strHeading[k], texts.m_strResult[k]);
+        }
         texts.m_strDate[k] = dateText(entry);
+        if (observer != nullptr) {
+            observer->endEntry(texts.m_strHeading[k], texts.m_strDate[k], texts.m_strResult[k]);
+        }
         ++texts.m_nRecordCount;
     }
 }

@@ -120,33 +120,57 @@ std::optional<TestTime> testTimeOf(const DirectoryEntry& e) {
     return e.year <= kLastYearByte && IsRealTestTime(t) ? std::optional<TestTime>(t) : std::nullopt;
 }
 
-std::vector<TestRecord> DecodeTestRecords(const ReportImage& image, std::uint8_t handshakeValue) {
-    std::vector<TestRecord> records;
-    const CResultFormatter formatter(image, handshakeValue);
-    for (std::size_t i = 0; i < ReportImage::kEntryCount; ++i) {
-        if (!image.isPresent(i)) {
-            continue;
-        }
-        const DirectoryEntry entry = image.entry(i);
-        TestRecord record;
-        record.slot = i;
-        record.type = entry.testType;
-        record.subtype = entry.subType;
-        record.option = entry.option;
-        record.testedAt = testTimeOf(entry);
+DecodedReport DecodeReport(const ReportImage& image, std::uint8_t handshakeValue) {
+    // Each entry's record is made while the report's own texts of it are: one formatting pass
+    // gives both.
+    class Decoder final : public RecordTextsObserver {
+    public:
+        Decoder(const ReportImage& image, std::vector<TestRecord>& records)
+            : image_(image), records_(records) {}
 
-        RecordValues values(record);
-        std::string heading;
-        std::string result;
-        formatter.FormatRecord(entry.testType, entry.subType, entry.option, i, heading, result,
-                               values);
-        record.heading = Utf8FromReportText(heading);
-        record.date = Utf8FromReportText(dateText(entry));
-        record.result = Utf8FromReportText(result);
-        record.identityBytes = identityOf(image, i, values.printedCurve());
-        records.push_back(std::move(record));
+        ResultValueSink& beginEntry(std::size_t index, const DirectoryEntry& entry) override {
+            TestRecord& record = records_.emplace_back();
+            record.slot = index;
+            record.type = entry.testType;
+            record.subtype = entry.subType;
+            record.option = entry.option;
+            record.testedAt = testTimeOf(entry);
+            values_.emplace(record);
+            return *values_;
+        }
+        void endEntry(const std::string& heading, const std::string& date,
+                      const std::string& result) override {
+            TestRecord& record = records_.back();
+            record.heading = Utf8FromReportText(heading);
+            record.date = Utf8FromReportText(date);
+            record.result = Utf8FromReportText(result);
+            record.identityBytes = identityOf(image_, record.slot, values_->printedCurve());
+            values_.reset();
+        }
+
+    private:
+        const ReportImage& image_;
+        std::vector<TestRecord>& records_;
+        std::optional<RecordValues> values_;
+    };
+
+    DecodedReport decoded;
+    Decoder decoder(image, decoded.records);
+    collectRecordTexts(image, handshakeValue, decoded.texts, &decoder);
+    return decoded;
+}
+
+std::optional<DecodedReport> DecodeReportImage(std::span<const std::uint8_t> payload,
+                                               std::uint8_t handshakeValue) {
+    const ReportImage image(payload);
+    if (!image.isComplete()) {
+        return std::nullopt;
     }
-    return records;
+    return DecodeReport(image, handshakeValue);
+}
+
+std::vector<TestRecord> DecodeTestRecords(const ReportImage& image, std::uint8_t handshakeValue) {
+    return DecodeReport(image, handshakeValue).records;
 }
 
 } // namespace varne

@@ -2,7 +2,6 @@
 
 #include "base/MessageSink.h"
 #include "report/image/ReportImage.h"
-#include "report/model/TestRecordDecoder.h"
 #include "report/text/PdfReportWriter.h"
 #include "report/text/TextReport.h"
 #include "report/text/WordReportWriter.h"
@@ -42,11 +41,10 @@ WriteReportResult fillWordReport(const ReportJob& job, const RecordTexts& texts,
     return WriteReportResult::Written;
 }
 
-WriteReportResult writePdf(const ReportJob& job, const ReportImage& image) {
+WriteReportResult writePdf(const ReportJob& job, const std::vector<TestRecord>& records) {
     if (job.pdfWriter == nullptr) {
         throw std::invalid_argument("a PDF report needs a PDF writer");
     }
-    const std::vector<TestRecord> records = DecodeTestRecords(image, job.handshakeValue);
     return job.pdfWriter->WritePdfReport(records, job.facts) ? WriteReportResult::Written
                                                              : WriteReportResult::CannotWrite;
 }
@@ -68,15 +66,22 @@ WriteReportResult writeText(const ReportJob& job, const RecordTexts& texts, Mess
 
 } // namespace
 
-WriteReportResult WriteReport(const ReportJob& job, RecordTexts& texts, MessageSink& messages) {
+WriteReportResult WriteReport(const ReportJob& job, const std::optional<DecodedReport>& decoded,
+                              RecordTexts& texts, MessageSink& messages) {
     texts.m_nRecordCount = 0;
-    const ReportImage image(job.image);
-    if (!image.isComplete()) {
-        messages.error("report image is incomplete: " + std::to_string(image.size()) + " of " +
+    if (!decoded) {
+        messages.error("report image is incomplete: " + std::to_string(job.image.size()) + " of " +
                        std::to_string(ReportImage::kLayoutSize) + " bytes");
         return WriteReportResult::ImageIncomplete;
     }
-    collectRecordTexts(image, job.handshakeValue, texts);
+    // Records 0..count-1 take this report's texts; those of an earlier, longer report stay.
+    const RecordTexts& read = decoded->texts;
+    for (std::size_t k = 0; k < read.m_nRecordCount; ++k) {
+        texts.m_strHeading[k] = read.m_strHeading[k];
+        texts.m_strDate[k] = read.m_strDate[k];
+        texts.m_strResult[k] = read.m_strResult[k];
+    }
+    texts.m_nRecordCount = read.m_nRecordCount;
     if (texts.m_nRecordCount == 0) {
         messages.warning("Report is not found in the tester!!!");
         return WriteReportResult::NoRecord;
@@ -87,9 +92,13 @@ WriteReportResult WriteReport(const ReportJob& job, RecordTexts& texts, MessageS
     case ReportOutput::Text:
         return writeText(job, texts, messages);
     case ReportOutput::Pdf:
-        return writePdf(job, image);
+        return writePdf(job, decoded->records);
     }
     return WriteReportResult::CannotWrite;
+}
+
+WriteReportResult WriteReport(const ReportJob& job, RecordTexts& texts, MessageSink& messages) {
+    return WriteReport(job, DecodeReportImage(job.image, job.handshakeValue), texts, messages);
 }
 
 } // namespace varne

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "base/ConfigFiles.h"
 #include "report/image/RecordTexts.h"
 #include "report/model/ReportFacts.h"
+#include "report/model/TestRecordDecoder.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -30,10 +33,6 @@ enum class WriteReportResult {
 inline constexpr char kWordReportWithoutResults[] =
     "No bookmark of the template matched the label file: the Word report holds no results.";
 
-// Bookmark names of the Word template: entries 3k, 3k+1 and 3k+2 receive the heading, date
-// and result of record k.
-using LabelTable = std::array<std::string, 150>;
-
 // Everything one run of the report needs. The Word fields matter only for Word output; the
 // text path only for text output; the PDF writer and the facts for its header only for PDF.
 struct ReportJob {
@@ -48,9 +47,14 @@ struct ReportJob {
     ReportFacts facts;
 };
 
-// Walks the image, formats every present test into `texts` and writes the chosen report,
-// telling the user through `messages` what happened. Word output without a writer or a label
-// table, PDF output without a writer, are programming errors (std::invalid_argument).
+// Writes the chosen report of an image read once (`decoded`, nothing when the image was too
+// short for its layout), and keeps the report's texts in `texts`, telling the user through
+// `messages` what happened. Word output without a writer or a label table, PDF output without a
+// writer, are programming errors (std::invalid_argument).
+WriteReportResult WriteReport(const ReportJob& job, const std::optional<DecodedReport>& decoded,
+                              RecordTexts& texts, MessageSink& messages);
+
+// The same, reading `job.image` itself.
 WriteReportResult WriteReport(const ReportJob& job, RecordTexts& texts, MessageSink& messages);
 
 } // namespace varne

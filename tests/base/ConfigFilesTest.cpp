@@ -91,7 +91,7 @@ TEST(LabelFileTest, FillsTheTableByPositionUpToTheStar) {
     };
     for (const auto& c : cases) {
         std::istringstream in(c.file);
-        LabelEntries labels;
+        LabelTable labels;
         EXPECT_EQ(ParseLabelFile(in, labels), 0u) << "file: " << c.file;
         for (std::size_t i = 0; i < labels.size(); ++i) {
             const std::string expected = i < c.entries.size() ? c.entries[i] : std::string{};
@@ -106,7 +106,7 @@ TEST(LabelFileTest, ValuesBeyondTheTableAreCountedAndDropped) {
         file += "L" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
     }
     std::istringstream in(file);
-    LabelEntries labels;
+    LabelTable labels;
     EXPECT_EQ(ParseLabelFile(in, labels), 3u);
     EXPECT_EQ(labels.front(), "v0");
     EXPECT_EQ(labels.back(), "v149");

@@ -228,7 +228,7 @@ TEST_F(WordReportTest, BookmarkNamesBeyondAsciiMatchUtf8And8BitLabels) {
     int n = 0;
     for (const Case& c : cases) {
         std::istringstream labelFile(c.labelFile);
-        LabelEntries labels;
+        LabelTable labels;
         ParseLabelFile(labelFile, labels);
         WordReportOptions reportOptions = options();
         reportOptions.outputFile = directory_.path() / ("out" + std::to_string(++n) + ".docx");

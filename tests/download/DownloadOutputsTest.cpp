@@ -1,4 +1,4 @@
-#include "download/ArchivingReportGenerator.h"
+#include "download/DownloadOutputs.h"
 
 #include "link/SharedState.h"
 #include "report/image/ReportImageBuilder.h"
@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ArchivingReportGeneratorTest : public testing::Test {
+class DownloadOutputsTest : public testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
@@ -34,7 +34,7 @@ protected:
 
 // A raw/ folder the program cannot look into does not stop the report: the user is told that
 // the download was not archived, and the report is written.
-TEST_F(ArchivingReportGeneratorTest, AnUnsearchableArchiveStillGivesTheReport) {
+TEST_F(DownloadOutputsTest, AnUnsearchableArchiveStillGivesTheReport) {
     struct Case {
         const char* what;
         fs::path archive;
@@ -63,15 +63,18 @@ TEST_F(ArchivingReportGeneratorTest, AnUnsearchableArchiveStillGivesTheReport) {
         LabelTable labels;
         test::RecordingMessageSink messages;
         const fs::path report = dir_ / c.what / "Varne_Report.txt";
-        ArchivingReportGenerator generator({shared,
-                                            c.archive,
-                                            report,
-                                            {},
-                                            labels,
-                                            [] { return ReportOutput::Text; },
-                                            {},
-                                            {},
-                                            messages});
+        DownloadOutputs generator({shared,
+                                   c.archive,
+                                   report,
+                                   {},
+                                   labels,
+                                   [] { return ReportOutput::Text; },
+                                   {},
+                                   nullptr,
+                                   nullptr,
+                                   messages,
+                                   {},
+                                   {}});
 
         generator.WriteReport();
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "library/LibraryLocation.h"
+#include "library/RecordLibrary.h"
+#include "link/ReportGenerator.h"
+#include "report/files/RawImageArchive.h"
+#include "report/image/RecordTexts.h"
+#include "report/text/ReportDriver.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace varne {
+
+class MessageSink;
+struct SharedState;
+
+// Everything a finished download becomes, the same for every program that downloads. In this
+// order: the raw payload goes into the archive (so the download is never lost, whatever happens
+// to the report); the image is read once; the chosen report is written from it; and a download
+// whose report was written is added to the record library. When the library cannot be written,
+// the report stands and the user is told (the raw archive keeps the download for varne import).
+class DownloadOutputs : public ReportGenerator {
+public:
+    struct Setup {
+        const SharedState& shared;
+        std::filesystem::path archiveDirectory; // Varne_Report/raw
+        std::filesystem::path textReportPath;
+        std::filesystem::path templatePath;
+        const LabelTable& labels;
+        std::function<ReportOutput()> output;   // asked at each report (the radio buttons)
+        std::function<std::string()> portName;  // recorded in the sidecar and the library
+        WordReportWriter* wordWriter = nullptr; // none: a Word report is written as text
+        PdfReportWriter* pdfWriter = nullptr;   // none: a PDF report is written as text
+        MessageSink& messages;
+        // Where the library is (asked at each download; nothing, with the reason, when the
+        // location given is malformed). Empty: downloads are not added to a library.
+        std::function<std::optional<library::LibraryLocation>(std::string& error)> libraryLocation;
+        std::function<void(const library::AddResult&)> libraryAdded; // may be empty
+    };
+    explicit DownloadOutputs(Setup setup) : s_(std::move(setup)) {}
+
+    void WriteReport() override;
+
+    // The outcome of the last report, if one was written since start.
+    std::optional<WriteReportResult> lastResult() const { return lastResult_; }
+    const std::optional<std::filesystem::path>& lastArchivedImage() const { return archived_; }
+    // What the last report's sidecar records (its time identifies the download).
+    const RawImageRecord& lastDownload() const { return download_; }
+    const RecordTexts& texts() const { return texts_; }
+
+private:
+    void addToLibrary(const DecodedReport& decoded);
+
+    Setup s_;
+    RecordTexts texts_;
+    std::optional<WriteReportResult> lastResult_;
+    std::optional<std::filesystem::path> archived_;
+    RawImageRecord download_;
+};
+
+} // namespace varne
