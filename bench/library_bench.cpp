@@ -11,6 +11,7 @@
 #include "library/RecordSelection.h"
 #include "library/SavedDownload.h"
 #include "report/image/ReportImageBuilder.h"
+#include "report/image/TestCatalogue.h"
 #include "report/model/TestRecordDecoder.h"
 
 #include <QDateTime>
@@ -55,7 +56,7 @@ void putTest(varne::ReportImageBuilder& builder, std::size_t slot, int n) {
     fields.testType = kind.type;
     fields.subType = kind.subtype;
     builder.entry(slot, fields).values(slot, static_cast<float>(n) * 0.5f, 1.25f, 0.75f);
-    if (kind.type == 5 && kind.subtype == 3) {
+    if (varne::IsExcitationCurve(kind.type, kind.subtype)) {
         std::vector<std::pair<float, float>> curve;
         for (int p = 1; p <= 10; ++p) {
             curve.emplace_back(0.01f * static_cast<float>(p), static_cast<float>(n + p));

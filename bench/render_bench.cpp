@@ -3,6 +3,7 @@
 #include "report/image/RecordTexts.h"
 #include "report/image/ReportImage.h"
 #include "report/image/ReportImageBuilder.h"
+#include "report/image/TestCatalogue.h"
 #include "report/text/TextReport.h"
 
 #include <chrono>
@@ -49,7 +50,7 @@ varne::ReportImageBuilder fullImage() {
         fields.subType = k.subType;
         fields.option = k.option;
         builder.entry(i, fields);
-        if (k.testType == 5 && k.subType == 3) {
+        if (varne::IsExcitationCurve(k.testType, k.subType)) {
             builder.curve(i, curve, 10);
         } else {
             builder.values(i, k.v1, k.v2, k.v3);

@@ -7,6 +7,7 @@
 #include "cli/LibraryAccess.h"
 #include "download/DownloadObserver.h"
 #include "download/TesterDownload.h"
+#include "link/DownloadReplies.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "report/desktop/XdgDocumentOpener.h"
 
@@ -55,7 +56,8 @@ public:
     ~ProgressLine() { finish(); }
     void show(std::size_t received) {
         if (on_ && received != last_) {
-            std::fprintf(stderr, "\rReceiving report: %zu of 5121 bytes", received);
+            std::fprintf(stderr, "\rReceiving report: %zu of %zu bytes", received,
+                         kReportReplyLength);
             std::fflush(stderr);
             last_ = received;
             shown_ = true;

@@ -4,6 +4,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
+#include "link/DownloadReplies.h"
 #include "pdf/PdfReportFile.h"
 #include "report/files/RawImageArchive.h"
 #include "report/text/ReportDriver.h"
@@ -78,8 +79,11 @@ int runRender(const QStringList& arguments) {
     const CommandUsage usage("varne render", kUsageLine);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Writes a report from a saved report image: the payload of the tester's report reply "
-        "(normally 5121 bytes, the 5120-byte image and its check byte, which is not verified).\n"
+        QString("Writes a report from a saved report image: the payload of the tester's report "
+                "reply (normally %1 bytes, the %2-byte image and its check byte, which is not "
+                "verified).\n")
+            .arg(kReportReplyLength)
+            .arg(kReportMemoryLength) +
         "Exit status: 0 written, 1 bad usage or unreadable IMAGE, 4 no test in the image, "
         "5 the report cannot be written (or the image is incomplete, or the Word report was "
         "saved without results: no bookmark of the template matched the label file).\n"

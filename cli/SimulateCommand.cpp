@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
+#include "link/DownloadReplies.h"
 #include "sim/DemoImage.h"
 #include "sim/ReportReply.h"
 #include "sim/SimulatorFault.h"
@@ -65,8 +66,10 @@ int runSimulate(const QStringList& arguments) {
     const QCommandLineOption helpOption({"h", "help"}, "Show this help.");
     const QCommandLineOption imageOption(
         "image",
-        "Serve the report image in FILE (5120 bytes, or 5121 bytes with its check byte) instead "
-        "of the built-in demo image.",
+        QString("Serve the report image in FILE (%1 bytes, or %2 bytes with its check byte) "
+                "instead of the built-in demo image.")
+            .arg(kReportMemoryLength)
+            .arg(kReportReplyLength),
         "FILE");
     const QCommandLineOption handshakeOption(
         "handshake", "Handshake value N (0..255) in the handshake reply; default 7.", "N");

@@ -1,15 +1,13 @@
 #include "link/DownloadRequest.h"
 
 #include "link/CheckByte.h"
+#include "link/DownloadReplies.h"
 
 #include <span>
 
 namespace varne {
 
 namespace {
-
-constexpr std::uint16_t kReportMemoryAddress = 0xC000;
-constexpr std::uint16_t kReportMemoryLength = 5120;
 
 RequestRecord requestRecord(std::uint8_t command, std::uint8_t checkByteOffset) {
     RequestRecord record{};

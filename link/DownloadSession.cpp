@@ -1,6 +1,7 @@
 #include "link/DownloadSession.h"
 
 #include "link/CheckByte.h"
+#include "link/DownloadReplies.h"
 #include "link/DownloadRequest.h"
 #include "link/LinkFrame.h"
 #include "link/LinkLayer.h"
@@ -10,10 +11,6 @@
 namespace varne {
 
 namespace {
-
-constexpr std::size_t kHandshakeReplyLength = 11;
-constexpr std::uint8_t kHandshakeReplyMarker = 0xAA;
-constexpr std::size_t kHandshakeValueIndex = 8;
 
 // A reply closes with the check byte of everything before it.
 bool hasValidCheckByte(std::span<const std::uint8_t> payload) {

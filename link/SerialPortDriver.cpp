@@ -1,5 +1,6 @@
 #include "link/SerialPortDriver.h"
 
+#include "link/DownloadReplies.h"
 #include "link/LinkLayer.h"
 #include "link/PortHolders.h"
 #include "link/SharedState.h"
@@ -18,8 +19,6 @@ namespace varne {
 
 namespace {
 
-constexpr std::size_t kHandshakeReplyBytes = 11;
-constexpr std::size_t kReportReplyBytes = 5120 + 1; // the requested bytes and a check byte
 // However the reply trickles in, a block is closed after this long.
 constexpr std::int32_t kLongestBlockMs = 5000;
 
@@ -154,9 +153,9 @@ void SerialPortDriver::Close() {
 std::size_t SerialPortDriver::expectedReplyBytes() const {
     switch (shared_.sessionState) {
     case SessionState::AwaitingHandshake:
-        return kHandshakeReplyBytes;
+        return kHandshakeReplyLength;
     case SessionState::AwaitingReport:
-        return kReportReplyBytes;
+        return kReportReplyLength;
     default:
         return 0;
     }

@@ -3,6 +3,7 @@
 #include "base/ProgramVersion.h"
 #include "pdf/CurvePlot.h"
 #include "pdf/PdfFonts.h"
+#include "report/image/TestCatalogue.h"
 #include "report/model/KneePoint.h"
 
 #include <QBuffer>
@@ -60,9 +61,6 @@ constexpr double kTableHeaderHeight = 17 * kPt;
 constexpr double kPlotGap = 6 * kPt;
 constexpr double kPlotWidth = mm(118);
 constexpr double kPlotHeight = mm(70);
-
-constexpr std::uint8_t kCtTestType = 5;
-constexpr std::uint8_t kExcitationCurveSubtype = 3;
 
 QStringList linesOf(const std::string& text) {
     return QString::fromStdString(text).split(QLatin1Char('\n'));
@@ -137,8 +135,7 @@ RecordBlock blockOf(const TestRecord& record, int number) {
     while (!block.result.isEmpty() && block.result.back().isEmpty()) {
         block.result.pop_back();
     }
-    block.curveSection = !record.curve.empty() ||
-                         (record.type == kCtTestType && record.subtype == kExcitationCurveSubtype);
+    block.curveSection = !record.curve.empty() || IsExcitationCurve(record.type, record.subtype);
     if (block.curveSection) {
         block.samples = UsableCurveSamples(record.curve);
         block.knee = FindKneePoint(record.curve);

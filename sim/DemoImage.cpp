@@ -1,6 +1,7 @@
 #include "sim/DemoImage.h"
 
 #include "report/image/ReportImageBuilder.h"
+#include "report/image/TestCatalogue.h"
 
 #include <array>
 #include <utility>
@@ -9,16 +10,7 @@ namespace varne {
 
 namespace {
 
-// Test type, subtype and option codes as the tester stores them.
-namespace type {
-constexpr std::uint8_t PickUp = 0;
-constexpr std::uint8_t TripTime = 2;
-constexpr std::uint8_t Timer = 4;
-constexpr std::uint8_t CtTest = 5;
-constexpr std::uint8_t Advanced = 8;
-constexpr std::uint8_t AutoTest = 10;
-constexpr std::uint8_t TripAndPulse = 12;
-} // namespace type
+namespace type = testcode;
 
 constexpr float kAbsent = 999999.0F;
 
@@ -59,10 +51,11 @@ constexpr std::array<DemoTest, ReportImageBuilder::kEntryCount> kTests{{
     {9, 29, 0, type::Timer, 0, 0, 0.058F, 0, 0}, // erased afterwards
     {9, 33, 47, type::Timer, 1, 0, 0.215F, 0, 0},
     // Current transformer of the bay, 600/5.
-    {10, 5, 12, type::CtTest, 0, 0, 599.8F, 5.0F, 0},
-    {10, 9, 33, type::CtTest, 1, 0, 1000.0F, 0, 0},
-    {10, 14, 58, type::CtTest, 2, 0, 312.4F, 379.8F, 0},
-    {10, 26, 41, type::CtTest, 3, 0, 0, 0, 0}, // excitation curve, written below
+    {10, 5, 12, type::CtTest, type::CtRatio, 0, 599.8F, 5.0F, 0},
+    {10, 9, 33, type::CtTest, type::CtPolarity, 0, 1000.0F, 0, 0},
+    {10, 14, 58, type::CtTest, type::CtWindingResistance, 0, 312.4F, 379.8F, 0},
+    {10, 26, 41, type::CtTest, type::CtExcitationCurve, 0, 0, 0,
+     0}, // excitation curve, written below
     // Transformer differential, synchronising check and the rest of the advanced tests.
     {11, 2, 15, type::Advanced, 0, 0, 1.25F, 0.52F, 0.035F},
     {11, 15, 9, type::Advanced, 1, 0, 0.182F, 0, 0},
@@ -75,8 +68,8 @@ constexpr std::array<DemoTest, ReportImageBuilder::kEntryCount> kTests{{
     {14, 6, 33, type::AutoTest, 3, 0, 63.42F, 17.0F, kAbsent},
     {14, 19, 8, type::AutoTest, 1, 0, 0.50F, 20.0F, kAbsent},
     // Trip command and its pulse length.
-    {14, 37, 45, type::TripAndPulse, 0, 0, 0.087F, 0.120F, 0},
-    {14, 52, 19, type::TripAndPulse, 3, 0, 0.0235F, 0.250F, 0},
+    {14, 37, 45, type::TripPulse, 0, 0, 0.087F, 0.120F, 0},
+    {14, 52, 19, type::TripPulse, 3, 0, 0.0235F, 0.250F, 0},
 }};
 
 // Magnetising curve of the CT's protection core: current in A, voltage in V.

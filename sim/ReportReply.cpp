@@ -1,6 +1,7 @@
 #include "sim/ReportReply.h"
 
 #include "link/CheckByte.h"
+#include "link/DownloadReplies.h"
 #include "report/image/ReportImageBuilder.h"
 
 #include <algorithm>
@@ -21,15 +22,16 @@ std::vector<std::uint8_t> withCheckByte(std::span<const std::uint8_t> image) {
 } // namespace
 
 ReportReply reportReplyFromFile(std::span<const std::uint8_t> contents) {
-    constexpr std::size_t imageSize = ReportImageBuilder::kImageSize;
-    if (contents.size() == imageSize + 1) {
+    constexpr std::size_t imageSize = kReportMemoryLength;
+    if (contents.size() == kReportReplyLength) {
         return {std::vector<std::uint8_t>(contents.begin(), contents.end()), {}};
     }
     ReportReply reply{withCheckByte(contents), {}};
     if (contents.size() != imageSize) {
-        reply.note = "image file holds " + std::to_string(contents.size()) +
-                     " bytes, not 5120 (an image) or 5121 (a reply): serving them as they are "
-                     "with a check byte appended, " +
+        reply.note = "image file holds " + std::to_string(contents.size()) + " bytes, not " +
+                     std::to_string(kReportMemoryLength) + " (an image) or " +
+                     std::to_string(kReportReplyLength) +
+                     " (a reply): serving them as they are with a check byte appended, " +
                      std::to_string(reply.payload.size()) + " bytes in all";
     }
     return reply;

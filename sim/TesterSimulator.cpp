@@ -79,11 +79,11 @@ void TesterSimulator::requestStop() noexcept {
 std::array<std::uint8_t, TesterSimulator::kHandshakeReplySize>
 TesterSimulator::handshakeReply(std::uint8_t value) {
     std::array<std::uint8_t, kHandshakeReplySize> reply{};
-    reply[0] = 0xAA;
+    reply[0] = kHandshakeReplyMarker;
     std::copy(kFirmwareId.begin(), kFirmwareId.end(), reply.begin() + 1);
-    reply[8] = value;
-    reply[9] = 0;
-    reply[10] = checkByte(std::span(reply).first(10));
+    reply[kHandshakeValueIndex] = value;
+    reply[kHandshakeReplySize - 2] = 0;
+    reply[kHandshakeReplySize - 1] = checkByte(std::span(reply).first(kHandshakeReplySize - 1));
     return reply;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/DownloadReplies.h"
 #include "sim/FileDescriptor.h"
 #include "sim/PseudoTerminal.h"
 #include "sim/RequestFramer.h"
@@ -48,7 +49,7 @@ public:
         Failed,     // the pseudo-terminal failed
     };
 
-    static constexpr std::size_t kHandshakeReplySize = 11;
+    static constexpr std::size_t kHandshakeReplySize = kHandshakeReplyLength;
     static constexpr int kBaudRate = 38400;
     static constexpr int kBitsPerByte = 10; // start bit, 8 data bits, stop bit
     // Longer than any receive wait of a client (1500 ms), so a split reply arrives in two parts.

@@ -1,5 +1,7 @@
 #include "report/image/ReportImage.h"
 
+#include "report/image/ImageLayout.h"
+
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
@@ -8,13 +10,6 @@
 namespace varne {
 
 namespace {
-constexpr std::size_t kEntrySize = 10;
-constexpr std::size_t kBlockSize = 512;
-constexpr std::size_t kRecordSize = 48;
-constexpr std::size_t kRecordsPerBlock = 10;
-constexpr std::size_t kExtensionDistance = 1536;
-constexpr std::size_t kRecordPoints = 6;
-constexpr std::size_t kPointCountOffset = 32;
 
 void checkIndex(std::size_t index) {
     if (index >= ReportImage::kEntryCount) {
@@ -33,12 +28,11 @@ bool ReportImage::isPresent(std::size_t index) const {
 
 std::size_t ReportImage::entryOffset(std::size_t index) {
     checkIndex(index);
-    return index * kEntrySize;
+    return layout::entryOffset(index);
 }
 
 DirectoryEntry ReportImage::entry(std::size_t index) const {
-    checkIndex(index);
-    const std::size_t at = index * kEntrySize;
+    const std::size_t at = entryOffset(index);
     return DirectoryEntry{byteAt(at),     byteAt(at + 1), byteAt(at + 2), byteAt(at + 3),
                           byteAt(at + 4), byteAt(at + 5), byteAt(at + 6), byteAt(at + 7),
                           byteAt(at + 8), byteAt(at + 9)};
@@ -46,16 +40,17 @@ DirectoryEntry ReportImage::entry(std::size_t index) const {
 
 std::size_t ReportImage::recordOffset(std::size_t index) {
     checkIndex(index);
-    // Each block of ten records starts on a 512-byte boundary after the directory block.
-    return kBlockSize * (index / kRecordsPerBlock + 1) + kRecordSize * (index % kRecordsPerBlock);
+    return layout::recordOffset(index);
 }
 
 std::size_t ReportImage::extensionOffset(std::size_t index) {
-    return recordOffset(index) + kExtensionDistance;
+    checkIndex(index);
+    return layout::extensionOffset(index);
 }
 
 std::size_t ReportImage::pointCountOffset(std::size_t index) {
-    return extensionOffset(index) + kPointCountOffset;
+    checkIndex(index);
+    return layout::pointCountOffset(index);
 }
 
 std::span<const std::uint8_t> ReportImage::bytesAt(std::size_t offset, std::size_t length) const {
@@ -71,7 +66,8 @@ float ReportImage::value(std::size_t index, int n) const {
     if (n < 1 || n > 3) {
         throw std::out_of_range("a record holds values 1 to 3, not " + std::to_string(n));
     }
-    return floatAt(recordOffset(index) + 4 * static_cast<std::size_t>(n - 1));
+    checkIndex(index);
+    return floatAt(layout::valueOffset(index, static_cast<std::size_t>(n)));
 }
 
 ExcitationCurve ReportImage::curvePoints(std::size_t index, std::uint8_t handshakeValue) const {
@@ -82,12 +78,12 @@ ExcitationCurve ReportImage::curvePoints(std::size_t index, std::uint8_t handsha
             std::clamp<int>(stored, 0, static_cast<int>(ExcitationCurve::kMaxPoints)));
         curve.fromPointCount = true;
     } else {
-        curve.count = kRecordPoints;
+        curve.count = layout::kRecordPoints;
     }
+    checkIndex(index);
     for (std::size_t p = 0; p < curve.count; ++p) {
-        const std::size_t at = p < kRecordPoints ? recordOffset(index) + 8 * p
-                                                 : extensionOffset(index) + 8 * (p - kRecordPoints);
-        curve.points[p] = CurvePoint{floatAt(at), floatAt(at + 4)};
+        const std::size_t at = layout::pointOffset(index, p);
+        curve.points[p] = CurvePoint{floatAt(at), floatAt(at + layout::kValueBytes)};
     }
     return curve;
 }

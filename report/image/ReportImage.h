@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/image/ImageLayout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +31,7 @@ struct CurvePoint {
 // The points of an excitation curve. `fromPointCount` tells whether their number came from the
 // point count in the extension record (handshake value 7 or more) or is the fixed six.
 struct ExcitationCurve {
-    static constexpr std::size_t kMaxPoints = 10;
+    static constexpr std::size_t kMaxPoints = layout::kRecordPoints + layout::kExtensionPoints;
     std::array<CurvePoint, kMaxPoints> points{};
     std::size_t count = 0;
     bool fromPointCount = false;
@@ -40,10 +42,10 @@ struct ExcitationCurve {
 // Reads beyond the end of a short image throw std::out_of_range; check isComplete() first.
 class ReportImage {
 public:
-    static constexpr std::size_t kEntryCount = 30;
-    // The bytes the layout reads; the rest of the 5120 downloaded bytes is never looked at.
-    static constexpr std::size_t kLayoutSize = 3584;
-    static constexpr std::uint8_t kPresentMarker = 0xAA;
+    static constexpr std::size_t kEntryCount = layout::kEntryCount;
+    // The bytes the layout reads; the rest of the downloaded report memory is never looked at.
+    static constexpr std::size_t kLayoutSize = layout::kLayoutSize;
+    static constexpr std::uint8_t kPresentMarker = layout::kPresentMarker;
 
     explicit ReportImage(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 

@@ -28,7 +28,7 @@ struct EntryFields {
 // memory. Used by the tester simulator for its demo image and by tests to build cases.
 class ReportImageBuilder {
 public:
-    static constexpr std::size_t kImageSize = 5120;
+    static constexpr std::size_t kImageSize = layout::kImageSize;
     static constexpr std::size_t kEntryCount = ReportImage::kEntryCount;
 
     ReportImageBuilder();

@@ -20,15 +20,7 @@ constexpr double kPositivePolarity = 999.0;
 constexpr double kFrequencyMarker = 650000.0;
 constexpr double kHarmonicLimit = 99.99;
 
-enum TestType : std::uint8_t {
-    PickUp = 0,
-    TripTime = 2,
-    Timer = 4,
-    CtTest = 5,
-    Advanced = 8,
-    AutoTest = 10,
-    TripPulse = 12,
-};
+using namespace testcode;
 
 // Tells the sink, when there is one, what the lines show.
 class Shown {
@@ -165,19 +157,19 @@ std::string excitationCurve(const ExcitationCurve& curve) {
 std::string ctTest(std::uint8_t subType, const ExcitationCurve& curve, float v1, float v2,
                    const Shown& shown) {
     switch (subType) {
-    case 0:
+    case CtRatio:
         // One line shows both numbers of the ratio; each is told under a name of its own.
         shown.value("Ratio primary: ", static_cast<double>(v1), "");
         shown.value("Ratio secondary: ", static_cast<double>(v2), "");
         return formatPrintf("Ratio: %5d/%2d", roundedInt(v1), roundedInt(v2));
-    case 1:
+    case CtPolarity:
         return static_cast<double>(v1) > kPositivePolarity ? "Positive Polarity"
                                                            : "Negative Polarity";
-    case 2:
+    case CtWindingResistance:
         shown.value("Resistance: ", static_cast<double>(v1), "mohm");
         shown.value("75deg: ", static_cast<double>(v2), "mohm");
         return formatPrintf("Resistance: %dmohm\n75deg: %dmohm", roundedInt(v1), roundedInt(v2));
-    case 3:
+    case CtExcitationCurve:
         shown.curve(curve);
         return excitationCurve(curve);
     default:
@@ -321,8 +313,9 @@ void CResultFormatter::format(std::uint8_t testType, std::uint8_t subType, std::
     case CtTest:
         heading = headingOf(testType, CtTestNames, subType, shown);
         result = ctTest(subType,
-                        subType == 3 ? image_.curvePoints(entryIndex, handshakeValue_)
-                                     : ExcitationCurve{},
+                        IsExcitationCurve(testType, subType)
+                            ? image_.curvePoints(entryIndex, handshakeValue_)
+                            : ExcitationCurve{},
                         v1, v2, shown);
         break;
     case Advanced:

@@ -1,11 +1,34 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace varne {
+
+// The tester's codes of the test types whose results the report prints, and of the CT Test
+// subtypes: the indexes of TestTypeNames and CtTestNames.
+namespace testcode {
+inline constexpr std::uint8_t PickUp = 0;
+inline constexpr std::uint8_t TripTime = 2;
+inline constexpr std::uint8_t Timer = 4;
+inline constexpr std::uint8_t CtTest = 5;
+inline constexpr std::uint8_t Advanced = 8;
+inline constexpr std::uint8_t AutoTest = 10;
+inline constexpr std::uint8_t TripPulse = 12;
+
+inline constexpr std::uint8_t CtRatio = 0;
+inline constexpr std::uint8_t CtPolarity = 1;
+inline constexpr std::uint8_t CtWindingResistance = 2;
+inline constexpr std::uint8_t CtExcitationCurve = 3;
+} // namespace testcode
+
+// Whether a test's codes make it an excitation curve, the one test whose record holds points.
+constexpr bool IsExcitationCurve(std::uint8_t testType, std::uint8_t subType) {
+    return testType == testcode::CtTest && subType == testcode::CtExcitationCurve;
+}
 
 // Names of the tester's test codes, indexed from 0 by code. The texts are printed exactly as
 // they stand, blanks included.

@@ -20,9 +20,10 @@ enum class Layout : std::uint8_t {
     TenPointCurve = 0x0A, // the point count and the points it covers, record and extension
 };
 
-constexpr std::size_t kValueBytes = 12;
-constexpr std::size_t kPointBytes = 8;
-constexpr std::size_t kRecordPoints = 6;
+using layout::kPointBytes;
+using layout::kRecordPoints;
+// The three values of a record.
+constexpr std::size_t kValueBytes = layout::kValueCount * layout::kValueBytes;
 
 std::string_view trimBlanks(std::string_view text) {
     while (!text.empty() && text.front() == ' ') {
@@ -79,9 +80,9 @@ void append(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> bytes)
 // printed with the point count that chose them. Never the entry's position.
 std::vector<std::uint8_t> identityOf(const ReportImage& image, std::size_t index,
                                      const std::optional<ExcitationCurve>& curve) {
-    constexpr std::size_t kEntryFieldBytes = 9;
+    constexpr std::size_t kEntryFieldBytes = layout::kEntrySize - 1;
     std::vector<std::uint8_t> identity;
-    identity.reserve(1 + kEntryFieldBytes + 1 + 10 * kPointBytes);
+    identity.reserve(1 + kEntryFieldBytes + 1 + ExcitationCurve::kMaxPoints * kPointBytes);
     const Layout layout = !curve                  ? Layout::Values
                           : curve->fromPointCount ? Layout::TenPointCurve
                                                   : Layout::SixPointCurve;
