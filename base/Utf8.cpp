@@ -51,18 +51,22 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+void TakeUtf8Sequence(std::string_view& text, std::string& out) {
+    const std::size_t length = Utf8SequenceLength(text);
+    if (length == 0) {
+        out += "\xEF\xBF\xBD";
+        text.remove_prefix(1);
+    } else {
+        out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+}
+
 std::string ValidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = Utf8SequenceLength(text);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD";
-            text.remove_prefix(1);
-        } else {
-            out.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
+        TakeUtf8Sequence(text, out);
     }
     return out;
 }

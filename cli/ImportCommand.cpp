@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
+#include "cli/HandshakeOption.h"
 #include "cli/LibraryAccess.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
@@ -14,15 +15,6 @@ namespace varne::cli {
 namespace {
 
 constexpr const char* kUsageLine = "varne import [--library LOCATION] [--handshake N] FILE...";
-
-std::optional<std::uint8_t> parseHandshake(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok, 0);
-    if (!ok || value < -128 || value > 255) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
-}
 
 } // namespace
 
@@ -58,7 +50,7 @@ int runImport(const QStringList& arguments) {
     }
     std::optional<std::uint8_t> handshake;
     if (parser.isSet(handshakeOption)) {
-        handshake = parseHandshake(parser.value(handshakeOption));
+        handshake = ParseHandshake(parser.value(handshakeOption));
         if (!handshake) {
             return usage.error("--handshake wants a number from 0 to 255, not '" +
                                parser.value(handshakeOption) + "'");

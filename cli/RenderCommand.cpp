@@ -4,6 +4,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
+#include "cli/HandshakeOption.h"
 #include "link/DownloadReplies.h"
 #include "pdf/PdfReportFile.h"
 #include "report/files/RawImageArchive.h"
@@ -39,16 +40,6 @@ constexpr std::array kFormats{
 
 constexpr const char* kUsageLine =
     "varne render [--handshake N] [--format txt|docx|pdf] [--output FILE] IMAGE";
-
-// The handshake byte as the tester sends it (0..255) or as the signed number it stands for.
-std::optional<std::uint8_t> parseHandshake(const QString& text) {
-    bool ok = false;
-    const int value = text.toInt(&ok, 0);
-    if (!ok || value < -128 || value > 255) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(value);
-}
 
 const OutputFormat* findFormat(const QString& name) {
     for (const OutputFormat& format : kFormats) {
@@ -130,7 +121,7 @@ int runRender(const QStringList& arguments) {
         return usage.error("expected exactly one IMAGE file");
     }
 
-    std::optional<std::uint8_t> handshake = parseHandshake(parser.value(handshakeOption));
+    std::optional<std::uint8_t> handshake = ParseHandshake(parser.value(handshakeOption));
     if (!handshake) {
         return usage.error("--handshake wants a number from 0 to 255, not '" +
                            parser.value(handshakeOption) + "'");

@@ -20,14 +20,7 @@ void appendString(std::string& out, std::string_view text) {
     while (!text.empty()) {
         const char c = text.front();
         if (static_cast<std::uint8_t>(c) >= 0x80) {
-            const std::size_t length = Utf8SequenceLength(text);
-            if (length == 0) {
-                out += "\xEF\xBF\xBD";
-                text.remove_prefix(1);
-            } else {
-                out.append(text.substr(0, length));
-                text.remove_prefix(length);
-            }
+            TakeUtf8Sequence(text, out);
             continue;
         }
         text.remove_prefix(1);

@@ -3,7 +3,9 @@
 #include "library/LibraryError.h"
 #include "library/RecordSelection.h"
 #include "library/Schema.h"
+#include "report/files/RawImageArchive.h"
 #include "report/model/RecordFingerprint.h"
+#include "report/model/TestTimeText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -28,11 +30,7 @@ QVariant number(double value) {
 }
 
 QString sqlTestTime(const std::optional<TestTime>& time) {
-    if (!time) {
-        return {};
-    }
-    return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d", time->year, time->month, time->day,
-                             time->hour, time->minute, time->second);
+    return time ? QString::fromStdString(IsoTestTime(*time)) : QString();
 }
 
 QString utcText(const QDateTime& time) {
@@ -40,7 +38,7 @@ QString utcText(const QDateTime& time) {
 }
 
 QString localText(const QDateTime& time) {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+    return QString::fromStdString(IsoLocalTime(time));
 }
 
 std::string fingerprintOf(const TestRecord& record) {

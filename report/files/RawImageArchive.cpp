@@ -47,6 +47,10 @@ std::string downloadTimeText(const QDateTime& localTime) {
     return text;
 }
 
+std::string IsoLocalTime(const QDateTime& localTime) {
+    return localTime.toOffsetFromUtc(localTime.offsetFromUtc()).toString(Qt::ISODate).toStdString();
+}
+
 fs::path RawImageArchive::sidecarPath(const fs::path& imagePath) {
     fs::path sidecar = imagePath;
     sidecar.replace_extension(".json");
@@ -94,8 +98,7 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
     QJsonObject json;
     json["handshake"] = record.handshakeValue;
     json["port"] = QString::fromStdString(record.port);
-    json["time"] =
-        record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc()).toString(Qt::ISODate);
+    json["time"] = QString::fromStdString(IsoLocalTime(record.localTime));
     json["bytes"] = static_cast<qint64>(payload.size());
     json["sha256"] = QString::fromStdString(record.sha256);
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);

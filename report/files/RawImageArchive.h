@@ -21,6 +21,10 @@ struct RawImageRecord {
 // reports show it; "unknown" for an invalid time.
 std::string downloadTimeText(const QDateTime& localTime);
 
+// "2026-12-10T14:03:22+01:00": ISO 8601 with the offset from UTC, as the sidecar and the library
+// keep the local time of a download.
+std::string IsoLocalTime(const QDateTime& localTime);
+
 // Keeps every downloaded report payload exactly as the tester sent it, before anything is
 // rendered from it: <directory>/YYYYMMDD_HHMMSS.bin with a sidecar of the same name ending
 // .json (handshake value, port, local time, byte count, SHA-256). Never overwrites: a second

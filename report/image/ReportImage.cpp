@@ -33,9 +33,10 @@ std::size_t ReportImage::entryOffset(std::size_t index) {
 
 DirectoryEntry ReportImage::entry(std::size_t index) const {
     const std::size_t at = entryOffset(index);
-    return DirectoryEntry{byteAt(at),     byteAt(at + 1), byteAt(at + 2), byteAt(at + 3),
-                          byteAt(at + 4), byteAt(at + 5), byteAt(at + 6), byteAt(at + 7),
-                          byteAt(at + 8), byteAt(at + 9)};
+    return DirectoryEntry{{byteAt(at + 1), byteAt(at + 2), byteAt(at + 3), byteAt(at + 4),
+                           byteAt(at + 5), byteAt(at + 6), byteAt(at + 7), byteAt(at + 8),
+                           byteAt(at + 9)},
+                          byteAt(at)};
 }
 
 std::size_t ReportImage::recordOffset(std::size_t index) {

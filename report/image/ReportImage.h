@@ -9,18 +9,22 @@
 
 namespace varne {
 
-// The ten bytes of one directory entry, as the tester stores them.
-struct DirectoryEntry {
-    std::uint8_t marker = 0; // 0xAA: the entry holds a test
-    std::uint8_t year = 0;   // years after 2000, binary
-    std::uint8_t month = 0;
-    std::uint8_t day = 0;
+// The date and codes of one directory entry, as the tester stores them after its marker.
+struct EntryFields {
+    std::uint8_t year = 0; // years after 2000, binary
+    std::uint8_t month = 1;
+    std::uint8_t day = 1;
     std::uint8_t hour = 0;
     std::uint8_t minute = 0;
     std::uint8_t second = 0;
     std::uint8_t testType = 0;
     std::uint8_t subType = 0;
     std::uint8_t option = 0;
+};
+
+// The ten bytes of one directory entry: its marker, then its fields.
+struct DirectoryEntry : EntryFields {
+    std::uint8_t marker = 0; // 0xAA: the entry holds a test
 };
 
 struct CurvePoint {

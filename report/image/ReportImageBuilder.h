@@ -11,19 +11,6 @@
 
 namespace varne {
 
-// The date and codes of one directory entry, as the tester stores them.
-struct EntryFields {
-    std::uint8_t year = 0; // years after 2000
-    std::uint8_t month = 1;
-    std::uint8_t day = 1;
-    std::uint8_t hour = 0;
-    std::uint8_t minute = 0;
-    std::uint8_t second = 0;
-    std::uint8_t testType = 0;
-    std::uint8_t subType = 0;
-    std::uint8_t option = 0;
-};
-
 // Writes records at their places in a report image, the way the tester lays out its report
 // memory. Used by the tester simulator for its demo image and by tests to build cases.
 class ReportImageBuilder {
