@@ -1,0 +1,27 @@
+#pragma once
+
+#include "assessment/Check.h"
+
+#include <string>
+#include <string_view>
+
+namespace varne::assessment {
+
+// How many decimals a check's numbers are written with: three, as the report writes most
+// values, or more where a non-zero number of the check (measured, nominal, tolerance, min, max)
+// is so small that three would not show two significant digits of it; at most nine.
+int CheckDecimals(const Check& check);
+
+// The number with that many decimals and a point as the decimal separator, whatever the
+// locale; never "-0.000".
+std::string FormatNumber(double value, int decimals);
+
+// A written number and its unit as the check line writes them: "1.002 A", "0.951" (no unit),
+// "9.800°" (the degree sign follows the number).
+std::string WithUnit(std::string number, std::string_view unit);
+
+// The number and its unit as the check line writes them: "1.002 A", "0.951" (no unit),
+// "9.800°" (the degree sign follows the number).
+std::string FormatAmount(double value, int decimals, std::string_view unit);
+
+} // namespace varne::assessment
