@@ -47,15 +47,12 @@ public:
     // The outcome of the last report, if one was written since start.
     std::optional<WriteReportResult> lastResult() const { return lastResult_; }
     const std::optional<std::filesystem::path>& lastArchivedImage() const { return archived_; }
-    // What the last report's sidecar records (its time identifies the download).
-    const RawImageRecord& lastDownload() const { return download_; }
-    const RecordTexts& texts() const { return texts_; }
 
 private:
     void addToLibrary(const DecodedReport& decoded);
 
     Setup s_;
-    RecordTexts texts_;
+    RecordTexts texts_; // the texts of the last report, kept until the next one
     std::optional<WriteReportResult> lastResult_;
     std::optional<std::filesystem::path> archived_;
     RawImageRecord download_;

@@ -11,10 +11,8 @@ namespace varne {
 // of message; messages without a caption of their own carry the product's name.
 class MessageBoxSink : public MessageSink {
 public:
+    // The boxes are centred on and modal to `parent`; without one, to the active window.
     explicit MessageBoxSink(QWidget* parent = nullptr) : parent_(parent) {}
-
-    // The window the boxes are centred on and modal to; without one, the active window.
-    void setParentWidget(QWidget* parent) { parent_ = parent; }
 
     void show(const std::string& caption, const std::string& text, MessageKind kind) override;
     // The detail becomes the box's informative text.
