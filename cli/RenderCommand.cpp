@@ -5,6 +5,7 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "pdf/PdfReportFile.h"
+#include "report/files/OutputFile.h"
 #include "report/files/RawImageArchive.h"
 #include "report/text/ReportDriver.h"
 #include "report/word/WordReport.h"
@@ -103,7 +104,9 @@ int runRender(const QStringList& arguments) {
         "output",
         "Write the report to FILE instead of Varne_Report/Varne_Report.txt (txt) or "
         "Varne_Report/Varne_Report_YYYYMMDD_HHMMSS.docx or .pdf (docx, pdf) below the working "
-        "directory. A missing directory is created.",
+        "directory; - writes it to standard output. A regular FILE is replaced whole (keeping "
+        "its permissions) or not at all, a link is followed, a device or FIFO is written as it "
+        "is; a missing directory is created.",
         "FILE");
     parser.addOption(handshakeOption);
     parser.addOption(formatOption);
@@ -143,6 +146,9 @@ int runRender(const QStringList& arguments) {
     std::filesystem::path outputPath;
     if (parser.isSet(outputOption)) {
         outputPath = QFile::encodeName(parser.value(outputOption)).toStdString();
+        if (outputPath.empty()) {
+            return usage.error("--output wants a file name, or - for standard output");
+        }
     } else if (format->defaultFileName != nullptr) {
         outputPath = BuildPaths().textReportPath.parent_path() / format->defaultFileName;
     }
@@ -154,7 +160,10 @@ int runRender(const QStringList& arguments) {
         return ExitUsage;
     }
 
-    ConsoleMessageSink messages;
+    // A report on standard output keeps it to itself: the messages go to standard error.
+    ConsoleMessageSink messages(IsStandardOutput(outputPath)
+                                    ? ConsoleMessageSink::Information::ToStandardError
+                                    : ConsoleMessageSink::Information::ToStandardOutput);
     ReportJob job;
     job.image = *image;
     job.handshakeValue = *handshake;

@@ -1,16 +1,12 @@
 #include "report/files/RawImageArchive.h"
 
 #include "base/Sha256.h"
-#include "report/files/AtomicFile.h"
+#include "report/files/OutputFile.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace varne {
 
@@ -18,14 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Claims `path` by creating it exclusively, so that two downloads never share a name.
-bool claim(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
+// Downloads kept within the same second take the suffixes _2, _3 ...; this many are tried.
+constexpr int kMostDownloadsInOneSecond = 10000;
+
+std::span<const char> charsOf(std::span<const std::uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 } // namespace
@@ -63,10 +56,10 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
         return std::nullopt;
     }
     const std::string stamp = record.localTime.toString("yyyyMMdd_HHmmss").toStdString();
-    fs::path imagePath;
-    for (int n = 1;; ++n) {
+    for (int n = 1; n <= kMostDownloadsInOneSecond; ++n) {
         const std::string suffix = n == 1 ? "" : "_" + std::to_string(n);
-        imagePath = directory_ / (stamp + suffix + ".bin");
+        const fs::path imagePath = directory_ / (stamp + suffix + ".bin");
+        // A name whose sidecar lies there already belongs to another download.
         std::error_code searchError;
         const bool sidecarTaken = fs::exists(sidecarPath(imagePath), searchError);
         if (searchError) {
@@ -76,37 +69,36 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
         if (sidecarTaken) {
             continue;
         }
-        if (claim(imagePath)) {
+        switch (writeNewFile(imagePath, charsOf(payload), error)) {
+        case NewFileResult::Taken:
+            continue;
+        case NewFileResult::Failed:
+            return std::nullopt;
+        case NewFileResult::Written:
             break;
         }
-        if (errno != EEXIST || n >= 10000) {
-            error = "cannot create " + imagePath.string() + ": " + std::strerror(errno);
-            return std::nullopt;
+        QJsonObject json;
+        json["handshake"] = record.handshakeValue;
+        json["port"] = QString::fromStdString(record.port);
+        json["time"] = record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc())
+                           .toString(Qt::ISODate);
+        json["bytes"] = static_cast<qint64>(payload.size());
+        json["sha256"] = QString::fromStdString(Sha256Hex(payload));
+        const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
+        const std::span<const char> sidecar(text.constData(),
+                                            static_cast<std::size_t>(text.size()));
+        if (writeNewFile(sidecarPath(imagePath), sidecar, error) != NewFileResult::Written) {
+            if (error.empty()) {
+                error = "cannot write " + sidecarPath(imagePath).string() +
+                        ": another program put a file of that name there";
+            }
+            return std::nullopt; // the image itself is kept
         }
+        return imagePath;
     }
-
-    const std::span<const char> bytes(reinterpret_cast<const char*>(payload.data()),
-                                      payload.size());
-    if (!writeFileAtomically(imagePath, bytes, error)) {
-        fs::remove(imagePath, ec);
-        return std::nullopt;
-    }
-
-    QJsonObject json;
-    json["handshake"] = record.handshakeValue;
-    json["port"] = QString::fromStdString(record.port);
-    json["time"] =
-        record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc()).toString(Qt::ISODate);
-    json["bytes"] = static_cast<qint64>(payload.size());
-    json["sha256"] = QString::fromStdString(Sha256Hex(payload));
-    const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
-    if (!writeFileAtomically(
-            sidecarPath(imagePath),
-            std::span<const char>(text.constData(), static_cast<std::size_t>(text.size())),
-            error)) {
-        return std::nullopt; // the image itself is kept
-    }
-    return imagePath;
+    error = "cannot keep a download in " + directory_.string() + ": " +
+            std::to_string(kMostDownloadsInOneSecond) + " downloads of this second are there";
+    return std::nullopt;
 }
 
 std::optional<std::uint8_t> RawImageArchive::handshakeFromSidecar(const fs::path& imagePath) {

@@ -5,10 +5,13 @@
 #include "report/desktop/DocumentOpener.h"
 #include "support/RecordingMessageSink.h"
 
+#include <barrier>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace varne {
@@ -339,6 +342,42 @@ TEST_F(WordReportTest, ReportsSavedInTheSameSecondGetNamesOfTheirOwn) {
         EXPECT_EQ(test::ParagraphText(test::BookmarkParagraph(document, "Heading1")), text);
     }
     EXPECT_EQ(report.savedPath(), savedName("_3"));
+}
+
+// Two programs saving a Word report into one folder in the same second: each keeps its own,
+// however their saving interleaves.
+TEST_F(WordReportTest, TwoWritersSavingInTheSameSecondKeepBothReports) {
+    constexpr int kWriters = 2;
+    std::barrier ready(kWriters);
+    std::vector<fs::path> saved(kWriters);
+    std::vector<std::thread> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        writers.emplace_back([this, i, &ready, &saved] {
+            test::RecordingMessageSink messages;
+            CWordReport report(messages, options());
+            report.SetTemplatePath(test::ShippedTemplate());
+            const bool opened = report.OpenDocument() == 1;
+            report.FillLabel("Heading1", "writer " + std::to_string(i));
+            ready.arrive_and_wait();
+            if (opened && report.ShowDocument()) {
+                saved[static_cast<std::size_t>(i)] = report.savedPath();
+            }
+        });
+    }
+    for (auto& writer : writers) {
+        writer.join();
+    }
+    std::set<std::string> headings;
+    for (const std::string suffix : {"", "_2"}) {
+        pugi::xml_document document;
+        ASSERT_TRUE(test::LoadDocumentXml(savedName(suffix), document)) << suffix;
+        headings.insert(test::ParagraphText(test::BookmarkParagraph(document, "Heading1")));
+    }
+    EXPECT_EQ(headings, (std::set<std::string>{"writer 0", "writer 1"}));
+    EXPECT_EQ(std::set<fs::path>(saved.begin(), saved.end()),
+              (std::set<fs::path>{savedName(), savedName("_2")}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(savedName().parent_path()), {}), kWriters)
+        << "nothing else in the folder";
 }
 
 TEST_F(WordReportTest, AnExplicitOutputFileIsWrittenInPlaceOfATimestampedName) {
