@@ -4,8 +4,8 @@
 #include "cli/LibraryAccess.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
+#include "report/files/FileNameText.h"
 
-#include <QFile>
 #include <cstdio>
 
 namespace varne::cli {
@@ -71,25 +71,26 @@ int runImport(const QStringList& arguments) {
         return exitCode;
     }
     for (const QString& file : files) {
-        std::string error;
-        const auto saved =
-            library::ReadSavedDownload(QFile::encodeName(file).toStdString(), handshake, error);
-        const auto tests =
-            saved ? library::TestsOfPayload(saved->payload, saved->info.handshake) : std::nullopt;
-        if (!saved || !tests) {
-            std::fprintf(stderr, "varne import: %s\n",
-                         saved ? qPrintable(file + ": not a complete report image")
-                               : error.c_str());
-            exitCode = ExitUsage;
-            continue;
-        }
+        const std::string shown = TerminalTextOf(file);
         try {
-            const library::AddResult added = library->addDownload(saved->info, *tests);
-            std::printf("%s: %zu tests, %zu new%s\n", qPrintable(file), added.tests, added.newTests,
+            const library::ImportOutcome outcome =
+                library::ImportSavedDownload(*library, FileNameOf(file), handshake);
+            if (!outcome.sidecarProblem.empty()) {
+                std::fprintf(stderr, "varne import: %s\n",
+                             TerminalText(outcome.sidecarProblem).c_str());
+            }
+            if (!outcome.added) {
+                std::fprintf(stderr, "varne import: %s\n", TerminalText(outcome.refusal).c_str());
+                exitCode = ExitUsage;
+                continue;
+            }
+            const library::AddResult& added = *outcome.added;
+            std::printf("%s: %zu tests, %zu new%s\n", shown.c_str(), added.tests, added.newTests,
                         added.alreadyAdded ? " (this download is already in the library)" : "");
             std::fflush(stdout);
         } catch (const library::LibraryError& e) {
-            std::fprintf(stderr, "varne import: %s: %s\n", qPrintable(file), e.what());
+            std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),
+                         TerminalText(e.what()).c_str());
             return ExitLibraryFailed;
         }
     }

@@ -1,11 +1,7 @@
 #include "report/files/RawImageArchive.h"
 
-#include "base/Sha256.h"
 #include "report/files/OutputFile.h"
 
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <system_error>
 
 namespace varne {
@@ -41,12 +37,6 @@ std::string downloadTimeText(const QDateTime& localTime) {
     return text;
 }
 
-fs::path RawImageArchive::sidecarPath(const fs::path& imagePath) {
-    fs::path sidecar = imagePath;
-    sidecar.replace_extension(".json");
-    return sidecar;
-}
-
 std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> payload,
                                                const RawImageRecord& record, std::string& error) {
     std::error_code ec;
@@ -61,7 +51,7 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
         const fs::path imagePath = directory_ / (stamp + suffix + ".bin");
         // A name whose sidecar lies there already belongs to another download.
         std::error_code searchError;
-        const bool sidecarTaken = fs::exists(sidecarPath(imagePath), searchError);
+        const bool sidecarTaken = fs::exists(SidecarPath(imagePath), searchError);
         if (searchError) {
             error = "cannot search " + directory_.string() + ": " + searchError.message();
             return std::nullopt;
@@ -77,19 +67,10 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
         case NewFileResult::Written:
             break;
         }
-        QJsonObject json;
-        json["handshake"] = record.handshakeValue;
-        json["port"] = QString::fromStdString(record.port);
-        json["time"] = record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc())
-                           .toString(Qt::ISODate);
-        json["bytes"] = static_cast<qint64>(payload.size());
-        json["sha256"] = QString::fromStdString(Sha256Hex(payload));
-        const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Indented);
-        const std::span<const char> sidecar(text.constData(),
-                                            static_cast<std::size_t>(text.size()));
-        if (writeNewFile(sidecarPath(imagePath), sidecar, error) != NewFileResult::Written) {
+        const std::string sidecar = SidecarText(record, payload);
+        if (writeNewFile(SidecarPath(imagePath), sidecar, error) != NewFileResult::Written) {
             if (error.empty()) {
-                error = "cannot write " + sidecarPath(imagePath).string() +
+                error = "cannot write " + SidecarPath(imagePath).string() +
                         ": another program put a file of that name there";
             }
             return std::nullopt; // the image itself is kept
@@ -99,32 +80,6 @@ std::optional<fs::path> RawImageArchive::store(std::span<const std::uint8_t> pay
     error = "cannot keep a download in " + directory_.string() + ": " +
             std::to_string(kMostDownloadsInOneSecond) + " downloads of this second are there";
     return std::nullopt;
-}
-
-std::optional<std::uint8_t> RawImageArchive::handshakeFromSidecar(const fs::path& imagePath) {
-    const auto record = recordFromSidecar(imagePath);
-    return record ? std::optional<std::uint8_t>(record->handshakeValue) : std::nullopt;
-}
-
-std::optional<RawImageRecord> RawImageArchive::recordFromSidecar(const fs::path& imagePath) {
-    QFile file(QString::fromStdString(sidecarPath(imagePath).string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QJsonObject json = QJsonDocument::fromJson(file.read(64 * 1024)).object();
-    const QJsonValue value = json.value("handshake");
-    if (!value.isDouble()) {
-        return std::nullopt;
-    }
-    const double number = value.toDouble();
-    if (number < -128 || number > 255 || number != static_cast<int>(number)) {
-        return std::nullopt;
-    }
-    RawImageRecord record;
-    record.handshakeValue = static_cast<std::uint8_t>(static_cast<int>(number) & 0xFF);
-    record.port = json.value("port").toString().toStdString();
-    record.localTime = QDateTime::fromString(json.value("time").toString(), Qt::ISODate);
-    return record;
 }
 
 } // namespace varne
