@@ -1,4 +1,3 @@
-#include "base/FileNameBytes.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
@@ -8,10 +7,10 @@
 #include "export/JsonExport.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfReportFile.h"
+#include "report/files/FileNameText.h"
 #include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
-#include <QFile>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -67,7 +66,7 @@ int writePdfExport(const QCommandLineParser& parser, const QString& outputFile,
         records.push_back(exported.record);
     }
     PdfReportOptions options;
-    options.outputFile = QFile::encodeName(outputFile).toStdString();
+    options.outputFile = FileNameOf(outputFile);
     // A report on standard output keeps it to itself: the messages go to standard error.
     ConsoleMessageSink messages(IsStandardOutput(options.outputFile)
                                     ? ConsoleMessageSink::Information::ToStandardError
@@ -145,10 +144,9 @@ int runExport(const QStringList& arguments) {
     std::ostringstream text;
     format->write(text, *records);
     const std::string bytes = std::move(text).str();
-    const std::filesystem::path output =
-        parser.isSet(outputOption)
-            ? std::filesystem::path(QFile::encodeName(parser.value(outputOption)).toStdString())
-            : std::filesystem::path(kStandardOutputName);
+    const std::filesystem::path output = parser.isSet(outputOption)
+                                             ? FileNameOf(parser.value(outputOption))
+                                             : std::filesystem::path(kStandardOutputName);
     std::string error;
     if (!writeOutputFile(output, std::span<const char>(bytes.data(), bytes.size()), error)) {
         std::fprintf(stderr, "varne export: %s\n", TerminalText(error).c_str());

@@ -18,11 +18,11 @@
 #include "link/UiStepController.h"
 #include "pdf/PdfReportFile.h"
 #include "report/desktop/XdgDocumentOpener.h"
+#include "report/files/FileNameText.h"
 #include "report/word/WordReport.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <memory>
@@ -187,7 +187,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
         return std::nullopt;
     }
     if (parser.isSet(portOption)) {
-        options.port = QFile::encodeName(parser.value(portOption)).toStdString();
+        options.port = NameBytes(parser.value(portOption));
         if (options.port.empty()) {
             exitCode = usage.error("--port wants a port name");
             return std::nullopt;
@@ -198,7 +198,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
     options.open = !parser.isSet(noOpenOption);
     options.trace = parser.isSet(traceOption);
     if (parser.isSet("library")) {
-        options.library = QFile::encodeName(parser.value("library")).toStdString();
+        options.library = NameBytes(parser.value("library"));
         std::string error;
         if (!library::ParseLibraryLocation(*options.library, error)) {
             exitCode = usage.error(QString::fromStdString(error));

@@ -1,5 +1,5 @@
-// What varne import and varne render read: images within bounds, and sidecars that may be
-// unusable.
+// What varne import and varne render read: images within bounds, sidecars that may be
+// unusable, and names that are bytes, not UTF-8 text.
 
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
@@ -195,6 +195,41 @@ TEST_F(InputBoundsTest, AnUnusableSidecarIsToldAndTheImageReadAsWithoutOne) {
         EXPECT_TRUE(rendered.err.starts_with("varne render: " + told.substr(14))) << rendered.err;
         EXPECT_NE(readAll(dir_ / "report.txt").find("0.900A/90.000V"), std::string::npos);
     }
+}
+
+// Names that are not UTF-8 reach the file system byte for byte, from the command line, the
+// environment and the working directory, and are printed with their odd bytes as \xHH.
+TEST_F(InputBoundsTest, Latin1NamesAreTheNamesUsed) {
+    const fs::path work = dir_ / "atelier\xE9";
+    writeAll(work / "mesure\xE9.bin", demoBytes());
+    writeAll(work / "mesure\xE9.json",
+             R"({"handshake": 7, "port": "/dev/ttyUSB0", "time": "2026-12-01T08:00:00+01:00"})");
+
+    // The default library below a working directory of such a name.
+    auto result = varne({"import", "mesure\xE9.bin"}, {}, work);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "mesure\\xe9.bin: 29 tests, 29 new\n");
+    EXPECT_EQ(downloadsIn(work / "Varne_Report" / "records.sqlite"),
+              (std::vector<std::pair<int, std::string>>{{7, "2026-12-01T07:00:00Z"}}));
+
+    // Libraries named by the option and by the environment.
+    result = varne({"import", "--library", "biblioth\xE8que.sqlite", "mesure\xE9.bin"}, {}, work);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    result = varne({"import", "mesure\xE9.bin"}, {"VARNE_LIBRARY=archiv\xE9 #1?.sqlite"}, work);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const char* library : {"biblioth\xE8que.sqlite", "archiv\xE9 #1?.sqlite"}) {
+        EXPECT_EQ(downloadsIn(work / library).size(), 1u) << library;
+    }
+
+    result = varne({"render", "--output", "rapport\xE9.txt", "mesure\xE9.bin"}, {}, work);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(readAll(work / "rapport\xE9.txt"), test::expectedDemoTextReport().toStdString());
+    EXPECT_TRUE(result.out.ends_with("/atelier\\xe9/rapport\\xe9.txt\n")) << result.out;
+
+    result = varne({"render", "absent\xE9\x1B[2J.bin"}, {}, work);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "varne render: cannot read absent\\xe9\\x1b[2J.bin: No such file or directory\n");
 }
 
 } // namespace

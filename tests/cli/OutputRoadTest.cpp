@@ -1,6 +1,6 @@
 // Every output of varne (render's text, Word and PDF reports, export's CSV, JSON and PDF) written
 // to every kind of target a Unix user names: new and existing files, links, a FIFO with a reader,
-// standard output in its three spellings, and targets that fail.
+// standard output in its three spellings, a name that is not UTF-8, and targets that fail.
 
 #include "support/DemoReport.h"
 #include "support/PdfFiles.h"
@@ -248,9 +248,15 @@ TEST_P(OutputRoadTest, EveryKindOfTargetGetsTheWholeReportAndStaysWhatItWas) {
     ASSERT_TRUE(log.starts_with("earlier lines\n")) << log.substr(0, 40);
     expectTheReport(log.substr(14), "appended to standard output");
 
+    // A name that is not UTF-8 is the name written.
+    const std::string latin1 = "report\xE9.out";
+    result = writeTo(latin1);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    expectTheReport(readAll(work_ / latin1), "Latin-1 name");
+
     std::set<std::string> expected = before;
     expected.insert({"existing.out", "elsewhere", "elsewhere/target", "link.out", "dangling.out",
-                     "made", "made/later.out", "fifo.out", "to-stdout.out", "log.out"});
+                     "made", "made/later.out", "fifo.out", "to-stdout.out", "log.out", latin1});
     EXPECT_EQ(namesBelow(work_), expected) << "no temporary file is left";
 }
 
