@@ -40,8 +40,10 @@ std::string SidecarText(const RawImageRecord& record, std::span<const std::uint8
     QJsonObject json;
     json["handshake"] = record.handshakeValue;
     json["port"] = QString::fromStdString(record.port);
-    json["time"] =
-        record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc()).toString(Qt::ISODate);
+    if (record.localTime.isValid()) { // an empty time would read back as an impossible one
+        json["time"] = record.localTime.toOffsetFromUtc(record.localTime.offsetFromUtc())
+                           .toString(Qt::ISODate);
+    }
     json["bytes"] = static_cast<qint64>(payload.size());
     json["sha256"] = QString::fromStdString(Sha256Hex(payload));
     return QJsonDocument(json).toJson(QJsonDocument::Indented).toStdString();

@@ -31,6 +31,13 @@ TEST(DownloadSidecarTest, WhatTheArchiveWritesReadsBackFieldByField) {
     EXPECT_EQ(parsed->port, "/dev/ttyUSB0");
     EXPECT_EQ(parsed->localTime, record.localTime);
     EXPECT_EQ(parsed->localTime.offsetFromUtc(), 3600);
+
+    // A record without a time is written without one, and reads back so.
+    record.localTime = QDateTime();
+    const auto timeless = ParseSidecar(SidecarText(record, payload), reason);
+    ASSERT_TRUE(timeless) << reason;
+    EXPECT_FALSE(timeless->localTime.isValid());
+    EXPECT_EQ(timeless->handshakeValue, 0xFB);
 }
 
 TEST(DownloadSidecarTest, FieldsItLacksKeepTheirDefaults) {
