@@ -34,8 +34,12 @@ int runImport(const QStringList& arguments) {
         "held and how many of them were new. A download is known by its payload and its time "
         "(the time in the .json sidecar beside FILE, else the file's modification time): "
         "importing a download twice adds nothing.\n"
-        "Exit status: 0 added, 1 bad usage or an unreadable FILE (the others are still added), "
-        "5 the library cannot be opened or written (nothing of it is changed).");
+        "A sidecar that cannot be used is named on standard error with the reason, and FILE "
+        "is read as without it.\n"
+        "Exit status: 0 added, 1 bad usage, or a FILE that cannot be read or holds no report "
+        "image (shorter than its layout, or longer than the 5121 bytes of a report reply; the "
+        "others are still added), 5 the library cannot be opened or written (nothing of it is "
+        "changed).");
     parser.addHelpOption();
     const QCommandLineOption handshakeOption(
         "handshake",
