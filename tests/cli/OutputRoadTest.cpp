@@ -82,6 +82,26 @@ std::set<std::string> namesBelow(const fs::path& directory) {
     return names;
 }
 
+// The system's own device names, as the tests may name them. An administrator could replace
+// /dev/stdout or /dev/full with a regular file, so a program that got its output road wrong
+// would damage the machine running its tests: run as root, the tests name standard output as
+// /dev/fd/1 (nothing can be put in /proc) and a full device of their own.
+bool runAsAdministrator() {
+    return ::geteuid() == 0;
+}
+
+std::string standardOutputDevice() {
+    return runAsAdministrator() ? "/dev/fd/1" : "/dev/stdout";
+}
+
+fs::path fullDevice(const fs::path& directory) {
+    const fs::path own = directory / "full";
+    if (runAsAdministrator() && ::mknod(own.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        return own;
+    }
+    return "/dev/full";
+}
+
 // Reads a FIFO while a writer comes and goes, so that neither waits on the other: opened
 // before the program starts (the program's open never blocks), read until the program has
 // ended and closed its end.
@@ -231,10 +251,11 @@ TEST_P(OutputRoadTest, EveryKindOfTargetGetsTheWholeReportAndStaysWhatItWas) {
     }
     EXPECT_TRUE(fs::is_fifo(work_ / "fifo.out"));
 
-    // Standard output, as "-", as /dev/stdout and through a link to /proc/self/fd/1: the report
+    // Standard output, as "-", as its device and through a link to /proc/self/fd/1: the report
     // alone (the messages go to standard error).
     fs::create_symlink("/proc/self/fd/1", work_ / "to-stdout.out");
-    for (const char* target : {"-", "/dev/stdout", "to-stdout.out"}) {
+    for (const std::string& target :
+         {std::string("-"), standardOutputDevice(), std::string("to-stdout.out")}) {
         result = writeTo(target);
         ASSERT_EQ(result.exitCode, 0) << target << ": " << result.err;
         expectTheReport(result.out, target);
@@ -242,7 +263,7 @@ TEST_P(OutputRoadTest, EveryKindOfTargetGetsTheWholeReportAndStaysWhatItWas) {
     EXPECT_TRUE(fs::is_symlink(work_ / "to-stdout.out"));
     // Standard output appending to a file appends, as the shell's >> asked.
     writeAll(work_ / "log.out", "earlier lines\n");
-    result = writeTo("/dev/stdout", (work_ / "log.out").string());
+    result = writeTo(standardOutputDevice(), (work_ / "log.out").string());
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const std::string log = readAll(work_ / "log.out");
     ASSERT_TRUE(log.starts_with("earlier lines\n")) << log.substr(0, 40);
@@ -287,17 +308,18 @@ TEST_P(OutputRoadTest, AFailedWriteGivesTheCommandsFailureAndReplacesNothing) {
 }
 
 TEST_P(OutputRoadTest, AFullDeviceIsToldAndStaysTheDevice) {
+    const fs::path device = fullDevice(dir_.path());
     struct stat before {};
-    ASSERT_EQ(::stat("/dev/full", &before), 0);
+    ASSERT_EQ(::stat(device.c_str(), &before), 0);
     ASSERT_TRUE(S_ISCHR(before.st_mode));
 
-    const auto result = writeTo("/dev/full");
+    const auto result = writeTo(device.string());
 
     EXPECT_EQ(result.exitCode, GetParam().failureExit);
-    EXPECT_NE(result.err.find("/dev/full: No space left on device"), std::string::npos)
+    EXPECT_NE(result.err.find(device.string() + ": No space left on device"), std::string::npos)
         << result.err;
     struct stat after {};
-    ASSERT_EQ(::stat("/dev/full", &after), 0);
+    ASSERT_EQ(::stat(device.c_str(), &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     EXPECT_EQ(after.st_rdev, before.st_rdev);
     EXPECT_EQ(after.st_ino, before.st_ino);
