@@ -6,11 +6,11 @@
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
 #include "base/ShippedDefaults.h"
+#include "report/files/FileNameText.h"
 #include "ui/MessageBoxSink.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <cstdio>
 #include <filesystem>
 
@@ -34,10 +34,12 @@ int main(int argc, char** argv) {
         "missing and given the shipped configuration files (files already there are kept).",
         "DIR");
     parser.addOption(workDirOption);
-    parser.process(application);
+    // Qt has taken its own options out of argv; the rest is read byte for byte, so that a
+    // folder name that is not UTF-8 reaches the file system unchanged.
+    parser.process(varne::ArgumentsOfCommandLine(argc, argv));
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "orvex_report: unexpected argument '%s'\n\n%s",
-                     qPrintable(parser.positionalArguments().front()),
+                     varne::TerminalTextOf(parser.positionalArguments().front()).c_str(),
                      qPrintable(parser.helpText()));
         return 1;
     }
@@ -50,10 +52,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::error_code error;
-        workDirectory = fs::absolute(QFile::encodeName(value).toStdString(), error);
+        workDirectory = fs::absolute(varne::FileNameOf(value), error);
         if (error) {
-            std::fprintf(stderr, "orvex_report: can not use the folder %s: %s\n", qPrintable(value),
-                         error.message().c_str());
+            std::fprintf(stderr, "orvex_report: can not use the folder %s: %s\n",
+                         varne::TerminalTextOf(value).c_str(), error.message().c_str());
             return 1;
         }
     }

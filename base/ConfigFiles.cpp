@@ -1,10 +1,12 @@
 #include "base/ConfigFiles.h"
 
+#include "base/BoundedFile.h"
+#include "base/FileNameBytes.h"
 #include "base/MessageSink.h"
 
-#include <fstream>
 #include <iostream>
 #include <istream>
+#include <sstream>
 #include <string_view>
 
 namespace varne {
@@ -112,21 +114,37 @@ std::size_t ParseLabelFile(std::istream& in, LabelTable& labels) {
 }
 
 void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSink& messages) {
+    // Configuration files are regular files of a bounded size: a FIFO or a device put there is
+    // never opened or waited on, and /dev/zero linked there never fills the memory.
     config.m_strFilePort.clear();
-    if (std::ifstream portFile(paths.portFilePath, std::ios::binary); portFile) {
-        config.m_strFilePort = ParsePortFile(portFile);
+    const FileReading portFile =
+        ReadBoundedFile(paths.portFilePath, kConfigurationFileBound, FileDemand::RegularFile);
+    if (portFile.read()) {
+        std::istringstream in(portFile.bytes);
+        config.m_strFilePort = ParsePortFile(in);
+    } else if (portFile.status != FileReadStatus::Missing) {
+        messages.warning(paths.portFilePath.string() + " is ignored: " + portFile.reason);
     }
 
-    std::ifstream labelFile(paths.labelPath, std::ios::binary);
-    if (!labelFile) {
-        messages.error("Can not find Varne_wordlabel.abl!!!");
+    const FileReading labelFile =
+        ReadBoundedFile(paths.labelPath, kConfigurationFileBound, FileDemand::RegularFile);
+    if (!labelFile.read()) {
+        constexpr auto kNoLabelFile = "Can not find Varne_wordlabel.abl!!!";
+        if (labelFile.status == FileReadStatus::Missing) {
+            messages.error(kNoLabelFile);
+        } else {
+            messages.showDetailed({}, kNoLabelFile,
+                                  paths.labelPath.string() + ": " + labelFile.reason,
+                                  MessageKind::Error);
+        }
         return;
     }
     config.m_strDevice1 = "\\Device\\cyg_ser0";
     config.m_strDevice2 = "\\Device\\slabser0";
     config.m_strDevice3 = "\\Device\\Silabser0";
-    if (const auto ignored = ParseLabelFile(labelFile, config.m_strLabel); ignored > 0) {
-        std::cerr << "warning: " << paths.labelPath.string() << " holds " << ignored
+    std::istringstream in(labelFile.bytes);
+    if (const auto ignored = ParseLabelFile(in, config.m_strLabel); ignored > 0) {
+        std::cerr << "warning: " << TerminalText(paths.labelPath.string()) << " holds " << ignored
                   << " value(s) beyond the " << kLabelCount << " labels; they are ignored\n";
     }
 }

@@ -45,8 +45,10 @@ struct Configuration {
 };
 
 // Reads the port file and the label file once. A missing label file is told through `messages`
-// ("Can not find Varne_wordlabel.abl!!!"); label values beyond the table are ignored with a
-// warning on standard error.
+// ("Can not find Varne_wordlabel.abl!!!", with the reason as its detail when the file is there
+// but cannot be used); label values beyond the table are ignored with a warning on standard
+// error. Both must be regular files of at most kConfigurationFileBound bytes: a port file that
+// is not is told as a warning and ignored, a label file that is not counts as missing.
 void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSink& messages);
 
 // The port name of a port file's text: line 2 when line 1 is exactly "COMSTART" and line 3

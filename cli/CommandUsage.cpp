@@ -2,6 +2,7 @@
 
 #include "base/ProgramVersion.h"
 #include "cli/ExitCode.h"
+#include "report/files/FileNameText.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
@@ -10,7 +11,7 @@ namespace varne::cli {
 
 int CommandUsage::error(const QString& problem) const {
     std::fprintf(stderr, "%s: %s\nUsage: %s\nRun '%s --help' for details.\n", command_,
-                 qPrintable(problem), usage_, command_);
+                 TerminalTextOf(problem).c_str(), usage_, command_);
     return ExitUsage;
 }
 

@@ -1,16 +1,20 @@
 #include "cli/ConsoleMessageSink.h"
 
+#include "base/FileNameBytes.h"
+
 #include <cstdio>
 
 namespace varne::cli {
 
 void ConsoleMessageSink::show(const std::string& caption, const std::string& text,
                               MessageKind kind) {
-    std::FILE* out = kind == MessageKind::Information ? stdout : stderr;
+    std::FILE* out =
+        kind == MessageKind::Information && information_ == Information::ToStandardOutput ? stdout
+                                                                                          : stderr;
     if (caption.empty()) {
-        std::fprintf(out, "%s\n", text.c_str());
+        std::fprintf(out, "%s\n", TerminalText(text).c_str());
     } else {
-        std::fprintf(out, "%s: %s\n", caption.c_str(), text.c_str());
+        std::fprintf(out, "%s: %s\n", TerminalText(caption).c_str(), TerminalText(text).c_str());
     }
     std::fflush(out);
 }

@@ -7,10 +7,10 @@
 #include "export/JsonExport.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfReportFile.h"
-#include "report/files/AtomicFile.h"
+#include "report/files/FileNameText.h"
+#include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
-#include <QFile>
 #include <array>
 #include <cstdio>
 #include <sstream>
@@ -65,9 +65,12 @@ int writePdfExport(const QCommandLineParser& parser, const QString& outputFile,
     for (const ExportedRecord& exported : selected) {
         records.push_back(exported.record);
     }
-    ConsoleMessageSink messages;
     PdfReportOptions options;
-    options.outputFile = QFile::encodeName(outputFile).toStdString();
+    options.outputFile = FileNameOf(outputFile);
+    // A report on standard output keeps it to itself: the messages go to standard error.
+    ConsoleMessageSink messages(IsStandardOutput(options.outputFile)
+                                    ? ConsoleMessageSink::Information::ToStandardError
+                                    : ConsoleMessageSink::Information::ToStandardOutput);
     PdfReportFile pdf(messages, std::move(options));
     return pdf.WritePdfReport(records, ExportFacts(filterText(parser), records.size()))
                ? ExitOk
@@ -85,7 +88,8 @@ int runExport(const QStringList& arguments) {
         "subkind (names), tested_at (ISO 8601, the tester's local time, or null), heading, date "
         "and result (the report's lines joined by \"\\n\"), quantities ({name, value, unit}), "
         "curve ({current_a, voltage_v}), knee_point ({voltage_v, current_a} or null) and "
-        "downloads (the times of the downloads that held the test). pdf (--output needed): the "
+        "downloads (the times of the downloads that held the test). pdf (--output needed; - "
+        "for standard output): the "
         "report of the selected tests with their excitation curves plotted. csv (RFC 4180, UTF-8, "
         "a header row): fingerprint, tested_at, kind, subkind, "
         "heading, result (lines joined by \" / \"), first_download, last_download.\n"
@@ -95,8 +99,9 @@ int runExport(const QStringList& arguments) {
     const QCommandLineOption formatOption("format", "Export format: csv, json or pdf.", "FORMAT");
     const QCommandLineOption outputOption(
         "output",
-        "Write to FILE instead of standard output: the whole export or nothing (an earlier "
-        "FILE stays as it was when the export fails).",
+        "Write to FILE instead of standard output (- is standard output): the whole export or "
+        "nothing (an earlier FILE stays as it was when the export fails). A regular FILE keeps "
+        "its permissions, a link is followed, a device or FIFO is written as it is.",
         "FILE");
     parser.addOption(formatOption);
     const RecordFilterOptions filterOptions;
@@ -122,7 +127,7 @@ int runExport(const QStringList& arguments) {
         return usage.error(problem);
     }
     if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty()) {
-        return usage.error("--output wants a file name");
+        return usage.error("--output wants a file name, or - for standard output");
     }
     if (pdf && !parser.isSet(outputOption)) {
         return usage.error("--format pdf needs --output FILE");
@@ -139,14 +144,12 @@ int runExport(const QStringList& arguments) {
     std::ostringstream text;
     format->write(text, *records);
     const std::string bytes = std::move(text).str();
-    if (!parser.isSet(outputOption)) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : ExitUsage;
-    }
+    const std::filesystem::path output = parser.isSet(outputOption)
+                                             ? FileNameOf(parser.value(outputOption))
+                                             : std::filesystem::path(kStandardOutputName);
     std::string error;
-    if (!writeFileAtomically(QFile::encodeName(parser.value(outputOption)).toStdString(),
-                             std::span<const char>(bytes.data(), bytes.size()), error)) {
-        std::fprintf(stderr, "varne export: %s\n", error.c_str());
+    if (!writeOutputFile(output, std::span<const char>(bytes.data(), bytes.size()), error)) {
+        std::fprintf(stderr, "varne export: %s\n", TerminalText(error).c_str());
         return ExitUsage;
     }
     return ExitOk;

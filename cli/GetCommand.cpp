@@ -10,9 +10,9 @@
 #include "link/DownloadReplies.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "report/desktop/XdgDocumentOpener.h"
+#include "report/files/FileNameText.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -145,7 +145,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
         return std::nullopt;
     }
     if (parser.isSet(portOption)) {
-        options.port = QFile::encodeName(parser.value(portOption)).toStdString();
+        options.port = NameBytes(parser.value(portOption));
         if (options.port.empty()) {
             exitCode = usage.error("--port wants a port name");
             return std::nullopt;
@@ -155,7 +155,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
     options.open = !parser.isSet(noOpenOption);
     options.trace = parser.isSet(traceOption);
     if (parser.isSet("library")) {
-        options.library = QFile::encodeName(parser.value("library")).toStdString();
+        options.library = NameBytes(parser.value("library"));
         std::string error;
         if (!library::ParseLibraryLocation(*options.library, error)) {
             exitCode = usage.error(QString::fromStdString(error));

@@ -5,9 +5,8 @@
 #include "cli/LibraryAccess.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
-#include "report/model/TestRecordDecoder.h"
+#include "report/files/FileNameText.h"
 
-#include <QFile>
 #include <cstdio>
 
 namespace varne::cli {
@@ -27,8 +26,12 @@ int runImport(const QStringList& arguments) {
         "held and how many of them were new. A download is known by its payload and its time "
         "(the time in the .json sidecar beside FILE, else the file's modification time): "
         "importing a download twice adds nothing.\n"
-        "Exit status: 0 added, 1 bad usage or an unreadable FILE (the others are still added), "
-        "5 the library cannot be opened or written (nothing of it is changed).");
+        "A sidecar that cannot be used is named on standard error with the reason, and FILE "
+        "is read as without it.\n"
+        "Exit status: 0 added, 1 bad usage, or a FILE that cannot be read or holds no report "
+        "image (shorter than its layout, or longer than the 5121 bytes of a report reply; the "
+        "others are still added), 5 the library cannot be opened or written (nothing of it is "
+        "changed).");
     parser.addHelpOption();
     const QCommandLineOption handshakeOption(
         "handshake",
@@ -64,25 +67,26 @@ int runImport(const QStringList& arguments) {
         return exitCode;
     }
     for (const QString& file : files) {
-        std::string error;
-        const auto saved =
-            library::ReadSavedDownload(QFile::encodeName(file).toStdString(), handshake, error);
-        const auto decoded =
-            saved ? DecodeReportImage(saved->payload, saved->info.handshake) : std::nullopt;
-        if (!saved || !decoded) {
-            std::fprintf(stderr, "varne import: %s\n",
-                         saved ? qPrintable(file + ": not a complete report image")
-                               : error.c_str());
-            exitCode = ExitUsage;
-            continue;
-        }
+        const std::string shown = TerminalTextOf(file);
         try {
-            const library::AddResult added = library->addDownload(saved->info, decoded->records);
-            std::printf("%s: %zu tests, %zu new%s\n", qPrintable(file), added.tests, added.newTests,
+            const library::ImportOutcome outcome =
+                library::ImportSavedDownload(*library, FileNameOf(file), handshake);
+            if (!outcome.sidecarProblem.empty()) {
+                std::fprintf(stderr, "varne import: %s\n",
+                             TerminalText(outcome.sidecarProblem).c_str());
+            }
+            if (!outcome.added) {
+                std::fprintf(stderr, "varne import: %s\n", TerminalText(outcome.refusal).c_str());
+                exitCode = ExitUsage;
+                continue;
+            }
+            const library::AddResult& added = *outcome.added;
+            std::printf("%s: %zu tests, %zu new%s\n", shown.c_str(), added.tests, added.newTests,
                         added.alreadyAdded ? " (this download is already in the library)" : "");
             std::fflush(stdout);
         } catch (const library::LibraryError& e) {
-            std::fprintf(stderr, "varne import: %s: %s\n", qPrintable(file), e.what());
+            std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),
+                         TerminalText(e.what()).c_str());
             return ExitLibraryFailed;
         }
     }

@@ -3,8 +3,8 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "library/LibraryError.h"
+#include "report/files/FileNameText.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <cstdio>
 
@@ -29,7 +29,7 @@ std::optional<library::LibraryLocation> libraryLocation(const QCommandLineParser
                                                         const CommandUsage& usage, int& exitCode) {
     std::optional<std::string> option;
     if (parser.isSet("library")) {
-        option = QFile::encodeName(parser.value("library")).toStdString();
+        option = NameBytes(parser.value("library"));
     }
     std::string error;
     auto location = library::ResolveLibraryLocation(option, defaultLibraryFile(), error);

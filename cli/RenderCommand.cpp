@@ -1,3 +1,4 @@
+#include "base/BoundedFile.h"
 #include "base/ConfigFiles.h"
 #include "cli/Command.h"
 #include "cli/CommandConfiguration.h"
@@ -7,12 +8,13 @@
 #include "cli/HandshakeOption.h"
 #include "link/DownloadReplies.h"
 #include "pdf/PdfReportFile.h"
+#include "report/files/FileNameText.h"
+#include "report/files/OutputFile.h"
 #include "report/files/RawImageArchive.h"
 #include "report/text/ReportDriver.h"
 #include "report/word/WordReport.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -50,18 +52,19 @@ const OutputFormat* findFormat(const QString& name) {
     return nullptr;
 }
 
-std::optional<std::vector<std::uint8_t>> readImage(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+// The image file as cat reads it (a FIFO too), up to the bound of an image file.
+std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& path,
+                                                   std::string& error) {
+    const FileReading file = ReadBoundedFile(path, kImageFileBound, FileDemand::AnyReadable);
+    if (file.status == FileReadStatus::TooLarge) {
+        error = path.string() + ": not a report image: " + file.reason;
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    if (!file.read()) {
+        error = "cannot read " + path.string() + ": " + file.reason;
         return std::nullopt;
     }
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return std::vector<std::uint8_t>(file.bytes.begin(), file.bytes.end());
 }
 
 } // namespace
@@ -75,7 +78,8 @@ int runRender(const QStringList& arguments) {
                 "verified).\n")
             .arg(kReportReplyLength)
             .arg(kReportMemoryLength) +
-        "Exit status: 0 written, 1 bad usage or unreadable IMAGE, 4 no test in the image, "
+        "Exit status: 0 written, 1 bad usage, or IMAGE cannot be read or is larger than 65536 "
+        "bytes, 4 no test in the image, "
         "5 the report cannot be written (or the image is incomplete, or the Word report was "
         "saved without results: no bookmark of the template matched the label file).\n"
         "Without a Configure/ folder in the working directory, the shipped default Configure/ "
@@ -98,7 +102,9 @@ int runRender(const QStringList& arguments) {
         "output",
         "Write the report to FILE instead of Varne_Report/Varne_Report.txt (txt) or "
         "Varne_Report/Varne_Report_YYYYMMDD_HHMMSS.docx or .pdf (docx, pdf) below the working "
-        "directory. A missing directory is created.",
+        "directory; - writes it to standard output. A regular FILE is replaced whole (keeping "
+        "its permissions) or not at all, a link is followed, a device or FIFO is written as it "
+        "is; a missing directory is created.",
         "FILE");
     parser.addOption(handshakeOption);
     parser.addOption(formatOption);
@@ -126,8 +132,13 @@ int runRender(const QStringList& arguments) {
         return usage.error("--handshake wants a number from 0 to 255, not '" +
                            parser.value(handshakeOption) + "'");
     }
-    const std::filesystem::path imagePath(QFile::encodeName(positional.front()).toStdString());
-    const auto download = RawImageArchive::recordFromSidecar(imagePath);
+    const std::filesystem::path imagePath = FileNameOf(positional.front());
+    const SidecarReading sidecar = ReadSidecar(imagePath);
+    if (sidecar.status == SidecarReading::Status::Ignored) {
+        std::fprintf(stderr, "varne render: %s\n", TerminalText(sidecar.ignoredMessage()).c_str());
+    }
+    const std::optional<RawImageRecord> download =
+        sidecar.read() ? std::optional(sidecar.record) : std::nullopt;
     if (!parser.isSet(handshakeOption) && download) {
         handshake = download->handshakeValue;
     }
@@ -137,19 +148,25 @@ int runRender(const QStringList& arguments) {
     }
     std::filesystem::path outputPath;
     if (parser.isSet(outputOption)) {
-        outputPath = QFile::encodeName(parser.value(outputOption)).toStdString();
+        outputPath = FileNameOf(parser.value(outputOption));
+        if (outputPath.empty()) {
+            return usage.error("--output wants a file name, or - for standard output");
+        }
     } else if (format->defaultFileName != nullptr) {
         outputPath = BuildPaths().textReportPath.parent_path() / format->defaultFileName;
     }
 
-    QString readError;
-    const auto image = readImage(positional.front(), readError);
+    std::string readError;
+    const auto image = readImage(imagePath, readError);
     if (!image) {
-        std::fprintf(stderr, "varne render: %s\n", qPrintable(readError));
+        std::fprintf(stderr, "varne render: %s\n", TerminalText(readError).c_str());
         return ExitUsage;
     }
 
-    ConsoleMessageSink messages;
+    // A report on standard output keeps it to itself: the messages go to standard error.
+    ConsoleMessageSink messages(IsStandardOutput(outputPath)
+                                    ? ConsoleMessageSink::Information::ToStandardError
+                                    : ConsoleMessageSink::Information::ToStandardOutput);
     ReportJob job;
     job.image = *image;
     job.handshakeValue = *handshake;

@@ -1,18 +1,20 @@
+#include "base/BoundedFile.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "link/DownloadReplies.h"
+#include "report/files/FileNameText.h"
 #include "sim/DemoImage.h"
 #include "sim/ReportReply.h"
 #include "sim/SimulatorFault.h"
 #include "sim/TesterSimulator.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace varne::cli {
@@ -121,19 +123,20 @@ int runSimulate(const QStringList& arguments) {
     }
     std::string imageName = "the demo image";
     if (parser.isSet(imageOption)) {
-        QFile file(parser.value(imageOption));
-        if (!file.open(QIODevice::ReadOnly)) {
-            return usage.error("cannot read " + file.fileName() + ": " + file.errorString());
+        const std::filesystem::path imagePath = FileNameOf(parser.value(imageOption));
+        const FileReading file =
+            ReadBoundedFile(imagePath, kImageFileBound, FileDemand::AnyReadable);
+        if (!file.read()) {
+            return usage.error(QString::fromStdString(
+                "cannot read " + TerminalText(imagePath.string()) + ": " + file.reason));
         }
-        const QByteArray contents = file.readAll();
         const ReportReply reply = reportReplyFromFile(
-            std::span(reinterpret_cast<const std::uint8_t*>(contents.constData()),
-                      static_cast<std::size_t>(contents.size())));
+            std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()));
         if (!reply.note.empty()) {
             logLine(reply.note);
         }
         settings.reportReply = reply.payload;
-        imageName = file.fileName().toStdString();
+        imageName = TerminalText(imagePath.string());
     } else {
         const std::vector<std::uint8_t> image = demoReportImage();
         settings.reportReply = reportReplyFromFile(image).payload;

@@ -3,6 +3,7 @@
 #include "cli/ApplicationChoice.h"
 #include "cli/Command.h"
 #include "cli/ExitCode.h"
+#include "report/files/FileNameText.h"
 
 #include <QCoreApplication>
 #include <array>
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("varne");
     QCoreApplication::setApplicationVersion(QString::fromLatin1(varne::kProgramVersion));
 
-    const QStringList arguments = QCoreApplication::arguments();
+    // From the command line as typed: Qt's own reading of it would lose the bytes of a file name
+    // that is not UTF-8.
+    const QStringList arguments = varne::ArgumentsOfCommandLine(argc, argv);
     if (arguments.size() < 2) {
         printUsage(stderr);
         return varne::cli::ExitUsage;
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
             return c.run(rest);
         }
     }
-    std::fprintf(stderr, "varne: unknown command '%s'\n\n", qPrintable(name));
+    std::fprintf(stderr, "varne: unknown command '%s'\n\n", varne::TerminalTextOf(name).c_str());
     printUsage(stderr);
     return varne::cli::ExitUsage;
 }

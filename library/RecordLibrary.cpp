@@ -3,7 +3,7 @@
 #include "library/LibraryError.h"
 #include "library/RecordSelection.h"
 #include "library/Schema.h"
-#include "report/files/RawImageArchive.h"
+#include "report/files/DownloadSidecar.h"
 #include "report/model/RecordFingerprint.h"
 #include "report/model/TestTimeText.h"
 

@@ -1,12 +1,11 @@
 #include "library/SavedDownload.h"
 
+#include "base/BoundedFile.h"
 #include "base/Sha256.h"
-#include "report/files/RawImageArchive.h"
+#include "report/files/DownloadSidecar.h"
+#include "report/model/TestRecordDecoder.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <sys/stat.h>
 
 namespace varne::library {
 
@@ -27,39 +26,66 @@ DownloadInfo DescribeDownload(const std::string& sha256, std::uint64_t byteCount
 std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file,
                                                std::optional<std::uint8_t> handshake,
                                                std::string& error) {
-    const QString path = QString::fromStdString(file.string());
-    QFile image(path);
-    if (!image.open(QIODevice::ReadOnly)) {
-        error = "cannot read " + file.string() + ": " + image.errorString().toStdString();
+    const FileReading image = ReadBoundedFile(file, kImageFileBound, FileDemand::AnyReadable);
+    if (image.status == FileReadStatus::TooLarge) {
+        error = file.string() + ": not a report image: " + image.reason;
         return std::nullopt;
     }
-    const QByteArray bytes = image.readAll();
-    if (image.error() != QFileDevice::NoError) {
-        error = "cannot read " + file.string() + ": " + image.errorString().toStdString();
+    if (!image.read()) {
+        error = "cannot read " + file.string() + ": " + image.reason;
         return std::nullopt;
     }
-
-    QDateTime time = QFileInfo(image).lastModified();
-    std::string port;
-    std::uint8_t recordedHandshake = 7;
-    QFile sidecar(QString::fromStdString(RawImageArchive::sidecarPath(file).string()));
-    if (sidecar.open(QIODevice::ReadOnly)) {
-        const QJsonObject json = QJsonDocument::fromJson(sidecar.read(64 * 1024)).object();
-        const QDateTime recorded =
-            QDateTime::fromString(json.value("time").toString(), Qt::ISODate);
-        if (recorded.isValid()) {
-            time = recorded;
-            port = json.value("port").toString().toStdString();
-            recordedHandshake = RawImageArchive::handshakeFromSidecar(file).value_or(7);
-        }
+    if (image.bytes.size() > kLargestReportPayload) {
+        error = file.string() + ": not a report image: " + std::to_string(image.bytes.size()) +
+                " bytes, more than the " + std::to_string(kLargestReportPayload) +
+                " of a report reply";
+        return std::nullopt;
     }
 
     SavedDownload saved;
-    saved.payload.assign(bytes.begin(), bytes.end());
+    QDateTime time;
+    if (struct stat status{}; ::stat(file.c_str(), &status) == 0) {
+        time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
+                                              status.st_mtim.tv_nsec / 1'000'000);
+    }
+    std::string port;
+    std::uint8_t recordedHandshake = 7;
+    const SidecarReading sidecar = ReadSidecar(file);
+    if (sidecar.read()) {
+        // A sidecar made by hand may hold no time: the file's then stands in.
+        if (sidecar.record.localTime.isValid()) {
+            time = sidecar.record.localTime;
+        }
+        port = sidecar.record.port;
+        recordedHandshake = sidecar.record.handshakeValue;
+    } else if (sidecar.status == SidecarReading::Status::Ignored) {
+        saved.sidecarProblem = sidecar.ignoredMessage();
+    }
+
+    saved.payload.assign(image.bytes.begin(), image.bytes.end());
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
     saved.info = DescribeDownload(Sha256Hex(saved.payload), saved.payload.size(), time, port,
                                   handshake.value_or(recordedHandshake),
-                                  std::filesystem::absolute(file).string());
+                                  (ec ? file : absolute).string());
     return saved;
+}
+
+ImportOutcome ImportSavedDownload(RecordLibrary& library, const std::filesystem::path& file,
+                                  std::optional<std::uint8_t> handshake) {
+    ImportOutcome outcome;
+    const auto saved = ReadSavedDownload(file, handshake, outcome.refusal);
+    if (!saved) {
+        return outcome;
+    }
+    outcome.sidecarProblem = saved->sidecarProblem;
+    const auto decoded = DecodeReportImage(saved->payload, saved->info.handshake);
+    if (!decoded) {
+        outcome.refusal = file.string() + ": not a complete report image";
+        return outcome;
+    }
+    outcome.added = library.addDownload(saved->info, decoded->records);
+    return outcome;
 }
 
 } // namespace varne::library

@@ -6,6 +6,24 @@ namespace {
 
 constexpr int kTimeoutSeconds = 5;
 
+// The file as an SQLite URI: every byte of its name but the plainest percent-encoded, so that a
+// name that is not UTF-8 (Qt hands SQLite its names as UTF-8) and one holding ? or # both name
+// exactly that file.
+QString sqliteUri(const std::string& file) {
+    QString uri = QStringLiteral("file:");
+    for (const char c : file) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '.' ||
+            byte == '_' || byte == '~') {
+            uri += QLatin1Char(c);
+        } else {
+            uri += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0'));
+        }
+    }
+    return uri;
+}
+
 } // namespace
 
 QString SqlDialect::driverName() const {
@@ -15,8 +33,9 @@ QString SqlDialect::driverName() const {
 
 void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        db.setDatabaseName(QString::fromStdString(location.file.string()));
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kTimeoutSeconds * 1000));
+        db.setDatabaseName(sqliteUri(location.file.string()));
+        db.setConnectOptions(
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000));
         return;
     }
     db.setHostName(QString::fromStdString(location.host));

@@ -3,7 +3,7 @@
 #include "base/MessageSink.h"
 #include "pdf/PdfReportDocument.h"
 #include "report/desktop/DocumentOpener.h"
-#include "report/files/AtomicFile.h"
+#include "report/files/OutputFile.h"
 #include "report/files/ReportFileName.h"
 
 namespace varne {
@@ -14,8 +14,6 @@ namespace {
 
 constexpr auto kNoViewer = "No PDF viewer was found to open the report.";
 constexpr auto kViewerFailed = "The PDF viewer could not open the report.";
-// Reports written within the same second take the suffixes _2, _3 ...; this many are tried.
-constexpr int kMostNameAttempts = 1000;
 
 } // namespace
 
@@ -24,7 +22,7 @@ PdfReportFile::PdfReportFile(MessageSink& messages, PdfReportOptions options)
 
 bool PdfReportFile::save(std::span<const char> bytes, std::string& error) {
     if (!options_.outputFile.empty()) {
-        if (!writeFileAtomically(options_.outputFile, bytes, error)) {
+        if (!writeOutputFile(options_.outputFile, bytes, error)) {
             return false;
         }
         savedPath_ = options_.outputFile;
@@ -35,21 +33,12 @@ bool PdfReportFile::save(std::span<const char> bytes, std::string& error) {
                                    ? fs::current_path(ignored) / "Varne_Report"
                                    : options_.outputDirectory;
     const auto now = options_.clock ? options_.clock() : std::chrono::system_clock::now();
-    for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-        // Another writer may take the free name first; then the next one is tried.
-        const fs::path target = FreeReportPath(fs::absolute(directory, ignored), now, ".pdf");
-        switch (writeNewFileAtomically(target, bytes, error)) {
-        case NewFileResult::Written:
-            savedPath_ = target;
-            return true;
-        case NewFileResult::Failed:
-            return false;
-        case NewFileResult::Taken:
-            break;
-        }
+    auto saved = writeNewReportFile(fs::absolute(directory, ignored), now, ".pdf", bytes, error);
+    if (!saved) {
+        return false;
     }
-    error = "cannot find a free file name in " + directory.string();
-    return false;
+    savedPath_ = std::move(*saved);
+    return true;
 }
 
 bool PdfReportFile::WritePdfReport(std::span<const TestRecord> records, const ReportFacts& facts) {
@@ -61,12 +50,8 @@ bool PdfReportFile::WritePdfReport(std::span<const TestRecord> records, const Re
         error = renderError.toStdString();
     } else if (save(std::span<const char>(pdf.constData(), static_cast<std::size_t>(pdf.size())),
                     error)) {
-        std::error_code ec;
-        fs::path shown = fs::absolute(savedPath_, ec);
-        if (ec) {
-            shown = savedPath_;
-        }
-        if (options_.opener != nullptr) {
+        // A report sent to standard output has no file to open.
+        if (options_.opener != nullptr && !IsStandardOutputName(savedPath_)) {
             const OpenOutcome outcome = options_.opener->Open(savedPath_);
             if (outcome == OpenOutcome::NoApplication) {
                 messages_.error(kNoViewer);
@@ -74,7 +59,8 @@ bool PdfReportFile::WritePdfReport(std::span<const TestRecord> records, const Re
                 messages_.error(kViewerFailed);
             }
         }
-        messages_.information("Save Success!!!", "PDF report saved as " + shown.string());
+        messages_.information("Save Success!!!",
+                              "PDF report saved as " + OutputDisplayName(savedPath_));
         return true;
     }
     messages_.error("The PDF report could not be saved: " + error);

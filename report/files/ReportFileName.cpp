@@ -1,32 +1,52 @@
 #include "report/files/ReportFileName.h"
 
+#include "report/files/OutputFile.h"
+
 #include <ctime>
 
 namespace varne {
 
-std::filesystem::path FreeWordReportPath(const std::filesystem::path& directory,
-                                         std::chrono::system_clock::time_point now) {
-    return FreeReportPath(directory, now, ".docx");
-}
+namespace {
 
-std::filesystem::path FreeReportPath(const std::filesystem::path& directory,
+// Reports written within the same second take the numbers 2, 3 ...; this many are tried.
+constexpr int kMostReportsInOneSecond = 10000;
+
+} // namespace
+
+std::filesystem::path ReportFileName(const std::filesystem::path& directory,
                                      std::chrono::system_clock::time_point now,
-                                     const std::string& extension) {
+                                     const std::string& extension, int number) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
-
-    const std::string stem = std::string("Varne_Report_") + stamp;
-    auto candidate = directory / (stem + extension);
-    for (int suffix = 2;; ++suffix) {
-        std::error_code error;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, error))) {
-            return candidate;
-        }
-        candidate = directory / (stem + "_" + std::to_string(suffix) + extension);
+    std::string name = std::string("Varne_Report_") + stamp;
+    if (number >= 2) {
+        name += "_" + std::to_string(number);
     }
+    return directory / (name + extension);
+}
+
+std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::path& directory,
+                                                        std::chrono::system_clock::time_point now,
+                                                        const std::string& extension,
+                                                        std::span<const char> bytes,
+                                                        std::string& error) {
+    for (int number = 1; number <= kMostReportsInOneSecond; ++number) {
+        const auto candidate = ReportFileName(directory, now, extension, number);
+        switch (writeNewFile(candidate, bytes, error)) {
+        case NewFileResult::Written:
+            return candidate;
+        case NewFileResult::Failed:
+            return std::nullopt;
+        case NewFileResult::Taken:
+            break;
+        }
+    }
+    error = "cannot write a report in " + directory.string() + ": " +
+            std::to_string(kMostReportsInOneSecond) + " reports of this second are there";
+    return std::nullopt;
 }
 
 } // namespace varne

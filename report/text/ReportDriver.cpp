@@ -1,13 +1,13 @@
 #include "report/text/ReportDriver.h"
 
 #include "base/MessageSink.h"
+#include "report/files/OutputFile.h"
 #include "report/image/ReportImage.h"
 #include "report/text/PdfReportWriter.h"
 #include "report/text/TextReport.h"
 #include "report/text/WordReportWriter.h"
 
 #include <stdexcept>
-#include <system_error>
 
 namespace varne {
 
@@ -55,12 +55,8 @@ WriteReportResult writeText(const ReportJob& job, const RecordTexts& texts, Mess
         messages.error(error);
         return WriteReportResult::CannotWrite;
     }
-    std::error_code ec;
-    std::filesystem::path fullPath = std::filesystem::absolute(job.textReportPath, ec);
-    if (ec) {
-        fullPath = job.textReportPath;
-    }
-    messages.information("Save Success!!!", "Txt report save as " + fullPath.string());
+    messages.information("Save Success!!!",
+                         "Txt report save as " + OutputDisplayName(job.textReportPath));
     return WriteReportResult::Written;
 }
 

@@ -1,6 +1,6 @@
 #include "report/text/TextReport.h"
 
-#include "report/files/AtomicFile.h"
+#include "report/files/OutputFile.h"
 
 #include <algorithm>
 #include <string_view>
@@ -47,7 +47,7 @@ std::string composeTextReport(const RecordTexts& texts) {
 bool writeTextReport(const std::filesystem::path& path, const RecordTexts& texts,
                      std::string& error) {
     const std::string bytes = composeTextReport(texts);
-    return writeFileAtomically(path, bytes, error);
+    return writeOutputFile(path, bytes, error);
 }
 
 } // namespace varne

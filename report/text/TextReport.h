@@ -12,8 +12,10 @@ namespace varne {
 // two-byte degree sign included) are kept as they are.
 std::string composeTextReport(const RecordTexts& texts);
 
-// Replaces the file at `path` with the text report in one step, creating its directory when
-// missing. On failure `error` names the path and the reason, and an earlier report is intact.
+// Writes the text report to `path` by the output road (a regular file replaced in one step,
+// its directory created when missing; a link followed; a device or FIFO written in place; "-"
+// standard output). On failure `error` names the path and the reason, and an earlier report is
+// intact.
 bool writeTextReport(const std::filesystem::path& path, const RecordTexts& texts,
                      std::string& error);
 

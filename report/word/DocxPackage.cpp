@@ -1,10 +1,11 @@
 #include "report/word/DocxPackage.h"
 
+#include "base/BoundedFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <pugixml.hpp>
 #include <zip.h>
@@ -16,7 +17,7 @@ namespace {
 // Parts larger than this are not a report template; refusing them keeps a damaged or hostile
 // archive from exhausting memory.
 constexpr zip_uint64_t kMaxPartSize = 64u << 20;
-constexpr std::uintmax_t kMaxPackageSize = 256u << 20;
+constexpr std::size_t kMaxPackageSize = 256u << 20;
 
 struct ArchiveDiscarder {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -145,24 +146,18 @@ std::string findMainDocumentPart(zip_t* archive) {
 
 std::optional<DocxPackage> DocxPackage::Load(const std::filesystem::path& path,
                                              std::string& error) {
-    std::error_code fileError;
-    const auto size = std::filesystem::file_size(path, fileError);
-    if (fileError) {
-        error = path.string() + ": " + fileError.message();
-        return std::nullopt;
-    }
-    if (size > kMaxPackageSize) {
+    // A template is a regular file: a FIFO or a device put there is never waited on.
+    const FileReading file = ReadBoundedFile(path, kMaxPackageSize, FileDemand::RegularFile);
+    if (file.status == FileReadStatus::TooLarge) {
         error = path.string() + ": too large for a report template";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes(static_cast<std::size_t>(size));
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
-        error = path.string() + ": cannot be read";
+    if (!file.read()) {
+        error = path.string() + ": " + file.reason;
         return std::nullopt;
     }
 
-    DocxPackage package(std::move(bytes));
+    DocxPackage package(std::vector<char>(file.bytes.begin(), file.bytes.end()));
     const Archive archive = openArchive(package.bytes_, ZIP_RDONLY, error);
     if (!archive) {
         error = path.string() + ": " + error;

@@ -2,7 +2,7 @@
 
 #include "base/MessageSink.h"
 #include "report/desktop/DocumentOpener.h"
-#include "report/files/AtomicFile.h"
+#include "report/files/OutputFile.h"
 #include "report/files/ReportFileName.h"
 #include "report/image/ReportText.h"
 #include "report/word/BookmarkParagraph.h"
@@ -120,15 +120,18 @@ bool CWordReport::ShowDocument() {
     if (!save(*document)) {
         return false;
     }
-    const auto outcome =
-        m_options.opener ? m_options.opener->Open(m_savedPath) : OpenOutcome::Opened;
+    // A report sent to standard output has no file to open.
+    const auto outcome = m_options.opener && !IsStandardOutputName(m_savedPath)
+                             ? m_options.opener->Open(m_savedPath)
+                             : OpenOutcome::Opened;
     if (outcome == OpenOutcome::NoApplication) {
         m_messages.error(kNoApplication);
     } else if (outcome == OpenOutcome::Failed) {
         m_messages.error(kOpenerFailed);
     }
     // Whatever became of opening it, the user learns where the report lies.
-    m_messages.information("Save Success!!!", "Word report saved as " + m_savedPath.string());
+    m_messages.information("Save Success!!!",
+                           "Word report saved as " + OutputDisplayName(m_savedPath));
     return true;
 }
 
@@ -139,21 +142,26 @@ bool CWordReport::save(OpenDocumentState& document) {
 
     std::string error;
     std::vector<char> bytes;
-    fs::path target = m_options.outputFile;
-    if (target.empty()) {
-        std::error_code ignored;
-        const fs::path directory = m_options.outputDirectory.empty()
-                                       ? fs::current_path(ignored) / "Varne_Report"
-                                       : m_options.outputDirectory;
-        const auto now = m_options.clock ? m_options.clock() : std::chrono::system_clock::now();
-        const fs::path absolute = fs::absolute(directory, ignored);
-        target = FreeWordReportPath(absolute.empty() ? directory : absolute, now);
-    }
+    const fs::path& named = m_options.outputFile;
+    std::error_code ignored;
+    const fs::path directory = m_options.outputDirectory.empty()
+                                   ? fs::current_path(ignored) / "Varne_Report"
+                                   : m_options.outputDirectory;
+    const auto now = m_options.clock ? m_options.clock() : std::chrono::system_clock::now();
+    const fs::path absolute = fs::absolute(directory, ignored);
+    const fs::path reportDirectory = absolute.empty() ? directory : absolute;
     if (!document.package.WithEntryReplaced(document.package.mainDocumentPart(), mainPart, bytes,
                                             error)) {
+        const fs::path target =
+            named.empty() ? ReportFileName(reportDirectory, now, ".docx") : named;
         error = target.string() + ": " + error;
-    } else if (writeFileAtomically(target, bytes, error)) {
-        m_savedPath = target;
+    } else if (!named.empty()) {
+        if (writeOutputFile(named, bytes, error)) {
+            m_savedPath = named;
+            return true;
+        }
+    } else if (auto saved = writeNewReportFile(reportDirectory, now, ".docx", bytes, error)) {
+        m_savedPath = std::move(*saved);
         return true;
     }
     m_messages.error("The Word report could not be saved: " + error);

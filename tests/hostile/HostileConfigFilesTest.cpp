@@ -1,3 +1,4 @@
+#include "base/BoundedFile.h"
 #include "base/ConfigFiles.h"
 #include "report/image/ReportImageBuilder.h"
 #include "report/text/ReportDriver.h"
@@ -5,11 +6,17 @@
 #include "support/RecordingMessageSink.h"
 #include "word/DocxFiles.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace varne {
@@ -117,6 +124,68 @@ TEST_F(HostileConfigFilesTest, APortFileOfBinaryJunkNamesNoPort) {
     Configuration config;
     ReadConfigFiles(paths_, config, messages_);
     EXPECT_EQ(config.m_strFilePort, junkName);
+}
+
+// A configuration file that is a FIFO, a directory, a device or endless is told and skipped at
+// once: nothing waits for a writer that never comes or reads until the memory is full.
+TEST_F(HostileConfigFilesTest, ConfigurationFilesThatAreNoRegularFilesAreToldAndNeverWaitedOn) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+         "not a regular file (a directory)"},
+        {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+         "not a regular file (a character device)"},
+        {"larger than the bound",
+         [](const fs::path& p) { writeFile(p, std::string(kConfigurationFileBound + 1, 'x')); },
+         "larger than " + std::to_string(kConfigurationFileBound) + " bytes"},
+    };
+    const std::string labels = "Title=Heading1\n*\n";
+    for (const bool portFile : {true, false}) {
+        const fs::path& odd = portFile ? paths_.portFilePath : paths_.labelPath;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(portFile ? "port file: " : "label file: ") + c.what);
+            fs::remove_all(paths_.portFilePath);
+            fs::remove_all(paths_.labelPath);
+            if (portFile) {
+                writeFile(paths_.labelPath, labels);
+            }
+            c.make(odd);
+            messages_.messages.clear();
+            messages_.details.clear();
+            Configuration config;
+            config.m_strFilePort = "stale";
+            auto reading =
+                std::async(std::launch::async, [&] { ReadConfigFiles(paths_, config, messages_); });
+            if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                // Let the reader go before failing: a writer on the FIFO ends its wait.
+                const int writer = ::open(odd.c_str(), O_WRONLY | O_NONBLOCK);
+                ::close(writer);
+                reading.wait();
+                ADD_FAILURE() << "still waiting on it after 5 s";
+                continue;
+            }
+            EXPECT_EQ(config.m_strFilePort, "");
+            ASSERT_EQ(messages_.messages.size(), 1u);
+            if (portFile) {
+                EXPECT_EQ(messages_.messages[0],
+                          (test::RecordedMessage{"", odd.string() + " is ignored: " + c.reason,
+                                                 MessageKind::Warning}));
+                EXPECT_EQ(config.m_strLabel[0], "Heading1");
+            } else {
+                EXPECT_EQ(messages_.messages[0],
+                          (test::RecordedMessage{"", "Can not find Varne_wordlabel.abl!!!",
+                                                 MessageKind::Error}));
+                EXPECT_EQ(messages_.details[0], odd.string() + ": " + c.reason);
+                EXPECT_EQ(config.m_strLabel[0], "");
+            }
+        }
+    }
 }
 
 // Labels with NUL bytes, invalid UTF-8 or a megabyte of text name no bookmark: the Word report is

@@ -5,10 +5,13 @@
 #include "report/desktop/DocumentOpener.h"
 #include "support/RecordingMessageSink.h"
 
+#include <barrier>
 #include <ctime>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace varne {
@@ -339,6 +342,53 @@ TEST_F(WordReportTest, ReportsSavedInTheSameSecondGetNamesOfTheirOwn) {
         EXPECT_EQ(test::ParagraphText(test::BookmarkParagraph(document, "Heading1")), text);
     }
     EXPECT_EQ(report.savedPath(), savedName("_3"));
+}
+
+// Two programs saving a Word report into one folder in the same second: each keeps its own,
+// however their saving interleaves (tried a number of times, each in a folder of its own).
+TEST_F(WordReportTest, TwoWritersSavingInTheSameSecondKeepBothReports) {
+    constexpr int kWriters = 2;
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        WordReportOptions reportOptions = options();
+        reportOptions.outputDirectory = directory_.path() / ("round" + std::to_string(round));
+        const auto saved = [&](const std::string& suffix) {
+            return reportOptions.outputDirectory /
+                   ("Varne_Report_20210309_140730" + suffix + ".docx");
+        };
+        std::barrier ready(kWriters);
+        std::vector<fs::path> savedPaths(kWriters);
+        std::vector<std::thread> writers;
+        for (int i = 0; i < kWriters; ++i) {
+            writers.emplace_back([i, &reportOptions, &ready, &savedPaths] {
+                test::RecordingMessageSink messages;
+                CWordReport report(messages, reportOptions);
+                report.SetTemplatePath(test::ShippedTemplate());
+                const bool opened = report.OpenDocument() == 1;
+                report.FillLabel("Heading1", "writer " + std::to_string(i));
+                ready.arrive_and_wait();
+                if (opened && report.ShowDocument()) {
+                    savedPaths[static_cast<std::size_t>(i)] = report.savedPath();
+                }
+            });
+        }
+        for (auto& writer : writers) {
+            writer.join();
+        }
+        std::set<std::string> headings;
+        for (const std::string suffix : {"", "_2"}) {
+            pugi::xml_document document;
+            ASSERT_TRUE(test::LoadDocumentXml(saved(suffix), document)) << suffix;
+            headings.insert(test::ParagraphText(test::BookmarkParagraph(document, "Heading1")));
+        }
+        EXPECT_EQ(headings, (std::set<std::string>{"writer 0", "writer 1"}));
+        EXPECT_EQ(std::set<fs::path>(savedPaths.begin(), savedPaths.end()),
+                  (std::set<fs::path>{saved(""), saved("_2")}));
+        EXPECT_EQ(std::distance(fs::directory_iterator(reportOptions.outputDirectory), {}),
+                  kWriters)
+            << "nothing else in the folder";
+    }
 }
 
 TEST_F(WordReportTest, AnExplicitOutputFileIsWrittenInPlaceOfATimestampedName) {
