@@ -71,22 +71,16 @@ int runImport(const QStringList& arguments) {
         return exitCode;
     }
     for (const QString& file : files) {
-        std::string error;
-        const auto saved =
-            library::ReadSavedDownload(QFile::encodeName(file).toStdString(), handshake, error);
-        const auto tests =
-            saved ? library::TestsOfPayload(saved->payload, saved->info.handshake) : std::nullopt;
-        if (!saved || !tests) {
-            std::fprintf(stderr, "varne import: %s\n",
-                         saved ? qPrintable(file + ": not a complete report image")
-                               : error.c_str());
-            exitCode = ExitUsage;
-            continue;
-        }
         try {
-            const library::AddResult added = library->addDownload(saved->info, *tests);
-            std::printf("%s: %zu tests, %zu new%s\n", qPrintable(file), added.tests, added.newTests,
-                        added.alreadyAdded ? " (this download is already in the library)" : "");
+            const library::ImportedFile imported = library::ImportSavedFile(
+                *library, QFile::encodeName(file).toStdString(), handshake);
+            if (!imported.added) {
+                std::fprintf(stderr, "varne import: %s\n", imported.error.c_str());
+                exitCode = ExitUsage;
+                continue;
+            }
+            std::printf("%s: %s\n", qPrintable(file),
+                        library::ImportCountsText(*imported.added).c_str());
             std::fflush(stdout);
         } catch (const library::LibraryError& e) {
             std::fprintf(stderr, "varne import: %s: %s\n", qPrintable(file), e.what());

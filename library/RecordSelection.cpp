@@ -3,6 +3,7 @@
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -49,6 +50,25 @@ SelectionSql selectionSql(const RecordFilter& filter) {
                           escapeLike(QString::fromStdString(FoldCase(filter.kind))) +
                           QStringLiteral("%");
     }
+    for (const std::string& word : SearchWords(filter.search)) {
+        const QString pattern =
+            QStringLiteral("%") + escapeLike(QString::fromStdString(word)) + QStringLiteral("%");
+        conditions << QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
+                                     "lower(r.date_text) LIKE ? ESCAPE '\\' OR "
+                                     "lower(r.result) LIKE ? ESCAPE '\\')");
+        sql.values << pattern << pattern << pattern;
+    }
+    if (filter.fingerprints) {
+        QStringList marks;
+        for (const std::string& fingerprint : *filter.fingerprints) {
+            marks << QStringLiteral("?");
+            sql.values << QString::fromStdString(fingerprint);
+        }
+        conditions << (marks.isEmpty()
+                           ? QStringLiteral("0 = 1")
+                           : QStringLiteral("r.fingerprint IN (") +
+                                 marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+    }
     if (filter.onlyNew) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
                                      "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
@@ -56,8 +76,7 @@ SelectionSql selectionSql(const RecordFilter& filter) {
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
-    sql.order = QStringLiteral(
-        " ORDER BY CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END, r.tested_at DESC, r.id DESC");
+    sql.order = QStringLiteral(" ORDER BY ") + TestOrderSql();
     if (filter.limit) {
         sql.order +=
             QStringLiteral(" LIMIT %1")
@@ -113,6 +132,26 @@ private:
 
 std::string FoldCase(const std::string& text) {
     return QString::fromStdString(text).toCaseFolded().toStdString();
+}
+
+std::vector<std::string> SearchWords(const std::string& search) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    std::vector<std::string> words;
+    for (const QString& word :
+         QString::fromStdString(search).toCaseFolded().split(blanks, Qt::SkipEmptyParts)) {
+        words.push_back(word.toStdString());
+    }
+    return words;
+}
+
+FilterSql FilterConditions(const RecordFilter& filter) {
+    SelectionSql sql = selectionSql(filter);
+    return {sql.where, sql.values};
+}
+
+QString TestOrderSql() {
+    return QStringLiteral(
+        "(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END), r.tested_at DESC, r.id DESC");
 }
 
 std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFilter& filter,

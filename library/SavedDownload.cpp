@@ -72,4 +72,25 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
     return saved;
 }
 
+ImportedFile ImportSavedFile(RecordLibrary& library, const std::filesystem::path& file,
+                             std::optional<std::uint8_t> handshake) {
+    ImportedFile imported;
+    const auto saved = ReadSavedDownload(file, handshake, imported.error);
+    if (!saved) {
+        return imported;
+    }
+    const auto tests = TestsOfPayload(saved->payload, saved->info.handshake);
+    if (!tests) {
+        imported.error = file.string() + ": not a complete report image";
+        return imported;
+    }
+    imported.added = library.addDownload(saved->info, *tests);
+    return imported;
+}
+
+std::string ImportCountsText(const AddResult& added) {
+    return std::to_string(added.tests) + " tests, " + std::to_string(added.newTests) + " new" +
+           (added.alreadyAdded ? " (this download is already in the library)" : "");
+}
+
 } // namespace varne::library

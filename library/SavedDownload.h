@@ -37,4 +37,18 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
                                                std::optional<std::uint8_t> handshake,
                                                std::string& error);
 
+// A saved file imported as `varne import` imports it: the counts when it was added, else why
+// it could not be read (`added` empty). Throws LibraryError when the library cannot be written
+// (nothing of the file is then added).
+struct ImportedFile {
+    std::optional<AddResult> added;
+    std::string error;
+};
+ImportedFile ImportSavedFile(RecordLibrary& library, const std::filesystem::path& file,
+                             std::optional<std::uint8_t> handshake);
+
+// What an import tells of a file it added: "30 tests, 5 new", with " (this download is already
+// in the library)" when it was.
+std::string ImportCountsText(const AddResult& added);
+
 } // namespace varne::library

@@ -65,4 +65,19 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
     return {version1};
 }
 
+std::vector<SchemaIndex> SchemaIndexes() {
+    return {
+        // The order of every listing (the newest test first, the undated last): a page of it,
+        // filtered or not, is read along this index without sorting the table.
+        {"records_by_test_order",
+         QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_test_order ON records "
+                        "((CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), tested_at DESC, "
+                        "id DESC)")},
+        // The downloads that held a test, in their order: the window's downloads column.
+        {"download_records_by_record_download",
+         QStringLiteral("CREATE INDEX IF NOT EXISTS download_records_by_record_download ON "
+                        "download_records (record_id, download_id)")},
+    };
+}
+
 } // namespace varne::library

@@ -18,4 +18,12 @@ inline constexpr const char* kSchemaVersionTable = "schema_version";
 // database) up to kSchemaVersion - 1. Each step ends by recording its new version.
 std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 
+// Indexes that the queries want beyond those of the schema version, each with the statement
+// that creates it when missing. They change no data: a writer adds those a library lacks.
+struct SchemaIndex {
+    const char* name;
+    QString create;
+};
+std::vector<SchemaIndex> SchemaIndexes();
+
 } // namespace varne::library
