@@ -1,0 +1,260 @@
+#include "records/RecordTableModel.h"
+
+#include "export/ExportText.h"
+#include "library/RecordLibrary.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace varne::records {
+
+namespace {
+
+QString oneLine(const QString& text, const char* separator) {
+    return QString::fromStdString(JoinReportLines(text.toStdString(), separator));
+}
+
+// A download's time as the table shows it: its local date and time to the minute.
+QString downloadTime(const QString& isoTime) {
+    const QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : isoTime;
+}
+
+} // namespace
+
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordTableModel::setLibrary(library::RecordLibrary* library) {
+    library_ = library;
+    reload();
+}
+
+void RecordTableModel::setFilter(const library::RecordFilter& filter) {
+    filter_ = filter;
+    reload();
+}
+
+void RecordTableModel::reload() {
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    readError_.clear();
+    readCounts();
+    endResetModel();
+}
+
+void RecordTableModel::readCounts() {
+    shown_ = 0;
+    total_ = 0;
+    if (library_ == nullptr) {
+        return;
+    }
+    const library::FilterSql conditions = library::FilterConditions(filter_);
+    QSqlQuery total(library_->database());
+    QSqlQuery shown(library_->database());
+    total.setForwardOnly(true);
+    shown.setForwardOnly(true);
+    bool ok = total.exec(QStringLiteral("SELECT COUNT(*) FROM records")) && total.next();
+    if (ok) {
+        total_ = total.value(0).toLongLong();
+        if (conditions.where.isEmpty()) {
+            shown_ = total_;
+        } else {
+            ok = shown.prepare(QStringLiteral("SELECT COUNT(*) FROM records r") + conditions.where);
+            for (int i = 0; ok && i < conditions.values.size(); ++i) {
+                shown.bindValue(i, conditions.values[i]);
+            }
+            ok = ok && shown.exec() && shown.next();
+            shown_ = ok ? shown.value(0).toLongLong() : 0;
+        }
+    }
+    if (!ok) {
+        readError_ = (total.lastError().isValid() ? total.lastError() : shown.lastError()).text();
+        shown_ = 0;
+        emit readFailed(readError_);
+        return;
+    }
+    if (filter_.limit) {
+        shown_ = std::min<qlonglong>(shown_, static_cast<qlonglong>(*filter_.limit));
+    }
+}
+
+QString RecordTableModel::orderSql() const {
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    // The test order reversed: the oldest first, the undated first of all.
+    const QString reversedTestOrder = QStringLiteral(
+        "(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) DESC, r.tested_at ASC, r.id ASC");
+    const QString testOrder = library::TestOrderSql();
+    switch (sortColumn_) {
+    case TestColumn:
+        return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
+    case ResultColumn:
+        return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
+    case DownloadsColumn:
+        return QStringLiteral("downloads") + direction + QStringLiteral(", ") + testOrder;
+    default:
+        return descending ? testOrder : reversedTestOrder;
+    }
+}
+
+const RecordTableModel::Page* RecordTableModel::page(int number) const {
+    if (const auto found = pages_.find(number); found != pages_.end()) {
+        recentPages_.remove(number);
+        recentPages_.push_front(number);
+        return &found->second;
+    }
+    if (library_ == nullptr || !readError_.isEmpty()) {
+        return nullptr;
+    }
+    library::FilterSql conditions = library::FilterConditions(filter_);
+    if (filter_.limit) {
+        // The newest N tests, then shown in the order asked for.
+        conditions.where = QStringLiteral(" WHERE r.id IN (SELECT r.id FROM records r") +
+                           conditions.where + QStringLiteral(" ORDER BY ") +
+                           library::TestOrderSql() +
+                           QStringLiteral(" LIMIT %1)").arg(*filter_.limit);
+    }
+    const qlonglong offset = static_cast<qlonglong>(number) * kPageRows;
+    const qlonglong rows = std::min<qlonglong>(kPageRows, shown_ - offset);
+    if (rows <= 0) {
+        return nullptr;
+    }
+    QSqlQuery query(library_->database());
+    query.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral(
+            "SELECT r.id, r.fingerprint, r.date_text, r.heading, r.result, "
+            "(SELECT COUNT(DISTINCT dr.download_id) FROM download_records dr "
+            "WHERE dr.record_id = r.id) AS downloads, "
+            "(SELECT d.local_time FROM download_records dr JOIN downloads d ON d.id = "
+            "dr.download_id WHERE dr.record_id = r.id ORDER BY d.downloaded_at, d.id LIMIT 1) "
+            "FROM records r") +
+        conditions.where + QStringLiteral(" ORDER BY ") + orderSql() +
+        QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset);
+    bool ok = query.prepare(sql);
+    for (int i = 0; ok && i < conditions.values.size(); ++i) {
+        query.bindValue(i, conditions.values[i]);
+    }
+    if (!ok || !query.exec()) {
+        readError_ = query.lastError().text();
+        emit readFailed(readError_);
+        return nullptr;
+    }
+    Page rowsRead;
+    rowsRead.reserve(static_cast<std::size_t>(rows));
+    while (query.next()) {
+        RecordRow row;
+        row.id = query.value(0).toLongLong();
+        row.fingerprint = query.value(1).toString();
+        row.date = query.value(2).toString();
+        row.test = oneLine(query.value(3).toString(), " ");
+        row.result = oneLine(query.value(4).toString(), " / ");
+        row.downloads = query.value(5).toInt();
+        row.firstDownload = downloadTime(query.value(6).toString());
+        rowsRead.push_back(std::move(row));
+    }
+    while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
+        pages_.erase(recentPages_.back());
+        recentPages_.pop_back();
+    }
+    recentPages_.push_front(number);
+    return &(pages_[number] = std::move(rowsRead));
+}
+
+std::optional<RecordRow> RecordTableModel::rowAt(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return std::nullopt;
+    }
+    const Page* rows = page(row / kPageRows);
+    const auto at = static_cast<std::size_t>(row % kPageRows);
+    if (rows == nullptr || at >= rows->size()) {
+        return std::nullopt;
+    }
+    return (*rows)[at];
+}
+
+int RecordTableModel::rowOfFingerprint(const QString& fingerprint, int within) const {
+    const int last = std::min(within, rowCount());
+    for (int row = 0; row < last; ++row) {
+        const auto found = rowAt(row);
+        if (!found) {
+            return -1;
+        }
+        if (found->fingerprint == fingerprint) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(std::min<qlonglong>(shown_, INT_MAX));
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)) {
+        return {};
+    }
+    const auto row = rowAt(index.row());
+    if (!row) {
+        return {};
+    }
+    switch (index.column()) {
+    case TimeColumn:
+        return row->date;
+    case TestColumn:
+        return row->test;
+    case ResultColumn:
+        return row->result;
+    case DownloadsColumn:
+        if (row->downloads <= 1) {
+            return row->firstDownload;
+        }
+        return QStringLiteral("%1 (first %2)").arg(row->downloads).arg(row->firstDownload);
+    default:
+        return {};
+    }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case TimeColumn:
+        return tr("Test time");
+    case TestColumn:
+        return tr("Test");
+    case ResultColumn:
+        return tr("Result");
+    case DownloadsColumn:
+        return tr("Downloaded");
+    default:
+        return {};
+    }
+}
+
+void RecordTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) {
+        return;
+    }
+    if (column == sortColumn_ && order == sortOrder_) {
+        return;
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    endResetModel();
+}
+
+} // namespace varne::records
