@@ -1,5 +1,6 @@
 #include "records/MessageBar.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,14 +49,14 @@ QString MessageBar::text() const {
 
 void MessageBar::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
+    if (event->type() == QEvent::ApplicationPaletteChange) {
         restyle();
     }
 }
 
 void MessageBar::restyle() {
     // A tint of the palette's own base towards red or blue: readable on light and dark desktops.
-    const QColor base = palette().color(QPalette::Base);
+    const QColor base = QApplication::palette(this).color(QPalette::Base);
     const QColor tint = kind_ == Kind::Error ? QColor(0xD0, 0x30, 0x30) : QColor(0x30, 0x70, 0xD0);
     const auto mix = [&](double amount) {
         return QColor::fromRgbF(
@@ -63,9 +64,14 @@ void MessageBar::restyle() {
             static_cast<float>(base.greenF() + (tint.greenF() - base.greenF()) * amount),
             static_cast<float>(base.blueF() + (tint.blueF() - base.blueF()) * amount));
     };
-    setStyleSheet(QStringLiteral("varne--records--MessageBar { background: %1; border: 1px solid "
-                                 "%2; border-radius: 4px; }")
-                      .arg(mix(0.12).name(), mix(0.55).name()));
+    const QString sheet =
+        QStringLiteral("varne--records--MessageBar { background: %1; border: 1px solid "
+                       "%2; border-radius: 4px; }")
+            .arg(mix(0.12).name(), mix(0.55).name());
+    // A style sheet changes the palette in turn: set it only when it differs.
+    if (sheet != styleSheet()) {
+        setStyleSheet(sheet);
+    }
 }
 
 } // namespace varne::records

@@ -149,7 +149,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         RecordRow row;
         row.id = query.value(0).toLongLong();
         row.fingerprint = query.value(1).toString();
-        row.date = query.value(2).toString();
+        row.date = oneLine(query.value(2).toString(), " ");
         row.test = oneLine(query.value(3).toString(), " ");
         row.result = oneLine(query.value(4).toString(), " / ");
         row.downloads = query.value(5).toInt();
