@@ -82,7 +82,7 @@ RecordsWindow::RecordsWindow(QWidget* parent)
       watcher_(new LibraryWatcher(this)), countLabel_(new QLabel(this)),
       libraryLabel_(new QLabel(this)) {
     setWindowTitle(tr("Varne Records"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/varne.png")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
     buildActions();
     buildMenus();
