@@ -226,6 +226,15 @@ int main(int argc, char** argv) {
                     static_cast<double>(clock.elapsed()) / 1000, qPrintable(file));
     } else {
         std::printf("reusing the library of %d tests: %s\n", kTests, qPrintable(file));
+        // As any writer (varne get, varne import, the dialog) does first: the indexes that a
+        // library made by an earlier program lacks are added, once.
+        QCoreApplication core(argc, argv);
+        clock.start();
+        varne::library::LibraryLocation writable;
+        writable.file = file.toStdString();
+        RecordLibrary(writable, RecordLibrary::Access::Write);
+        std::printf("a writer opened it, adding the indexes it lacked, in %.1f s\n",
+                    static_cast<double>(clock.elapsed()) / 1000);
     }
 
     clock.start();
@@ -279,18 +288,26 @@ int main(int argc, char** argv) {
         paintNow(window);
         clock.start();
         c.set(bar);
-        emit bar.searchBox()->returnPressed(); // the search box without its typing pause
+        if (!bar.searchBox()->text().isEmpty()) {
+            emit bar.searchBox()->returnPressed(); // the search box without its typing pause
+        }
         paintNow(window);
-        std::printf("records window: filter %s: %lld ms to its %lld tests (goal < 300 ms)\n",
-                    c.name, static_cast<long long>(clock.elapsed()),
-                    static_cast<long long>(window.model().shownCount()));
+        const qint64 shown = clock.elapsed();
+        while (window.model().counting()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        std::printf("records window: filter %s: %lld ms to its first rows (goal < 300 ms); "
+                    "counted %lld tests after %lld ms\n",
+                    c.name, static_cast<long long>(shown),
+                    static_cast<long long>(window.model().shownCount()),
+                    static_cast<long long>(clock.elapsed()));
     }
     bar.clear();
     paintNow(window);
 
     clock.start();
     QScrollBar* scroll = window.table().verticalScrollBar();
-    constexpr int kSteps = 2000;
+    constexpr int kSteps = 1000;
     for (int step = 0; step <= kSteps; ++step) {
         scroll->setValue(
             static_cast<int>(static_cast<qlonglong>(scroll->maximum()) * step / kSteps));

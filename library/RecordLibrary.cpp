@@ -217,7 +217,11 @@ void RecordLibrary::addMissingIndexes() {
         return present;
     };
     const QStringList present = presentIndexes();
-    const auto indexes = SchemaIndexes();
+    QSqlQuery search(db_);
+    const bool fullTextSearch = search.exec(dialect_.fullTextSearchQuery()) && search.next() &&
+                                search.value(0).toInt() == 1;
+    search.finish();
+    const auto indexes = SchemaIndexes(dialect_, fullTextSearch);
     if (std::all_of(indexes.begin(), indexes.end(), [&](const SchemaIndex& index) {
             return present.contains(QLatin1String(index.name));
         })) {
@@ -229,9 +233,14 @@ void RecordLibrary::addMissingIndexes() {
     }
     try {
         for (const SchemaIndex& index : indexes) {
-            QSqlQuery query(db_);
-            if (!query.exec(index.create)) {
-                fail(QStringLiteral("cannot be indexed"), query.lastError().text());
+            if (present.contains(QLatin1String(index.name))) {
+                continue;
+            }
+            for (const QString& sql : index.create) {
+                QSqlQuery query(db_);
+                if (!query.exec(sql)) {
+                    fail(QStringLiteral("cannot be indexed"), query.lastError().text());
+                }
             }
         }
         exec(QStringLiteral("COMMIT"));

@@ -2,6 +2,7 @@
 
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "library/SearchIndex.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -33,9 +34,13 @@ QString escapeLike(const QString& text) {
     return escaped;
 }
 
-SelectionSql selectionSql(const RecordFilter& filter) {
+SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
+    if (filter.since || filter.until) {
+        // Implied by either bound; it lets the test-order index find the dates' range.
+        conditions << QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) = 0");
+    }
     if (filter.since) {
         conditions << QStringLiteral("r.tested_at >= ?");
         sql.values << filter.since->toString(Qt::ISODate);
@@ -51,12 +56,7 @@ SelectionSql selectionSql(const RecordFilter& filter) {
                           QStringLiteral("%");
     }
     for (const std::string& word : SearchWords(filter.search)) {
-        const QString pattern =
-            QStringLiteral("%") + escapeLike(QString::fromStdString(word)) + QStringLiteral("%");
-        conditions << QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
-                                     "lower(r.date_text) LIKE ? ESCAPE '\\' OR "
-                                     "lower(r.result) LIKE ? ESCAPE '\\')");
-        sql.values << pattern << pattern << pattern;
+        conditions << WordCondition(library, word, sql.values);
     }
     if (filter.fingerprints) {
         QStringList marks;
@@ -76,7 +76,7 @@ SelectionSql selectionSql(const RecordFilter& filter) {
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
-    sql.order = QStringLiteral(" ORDER BY ") + TestOrderSql();
+    sql.order = QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
     if (filter.limit) {
         sql.order +=
             QStringLiteral(" LIMIT %1")
@@ -144,19 +144,22 @@ std::vector<std::string> SearchWords(const std::string& search) {
     return words;
 }
 
-FilterSql FilterConditions(const RecordFilter& filter) {
-    SelectionSql sql = selectionSql(filter);
+FilterSql FilterConditions(RecordLibrary& library, const RecordFilter& filter) {
+    SelectionSql sql = selectionSql(filter, &library);
     return {sql.where, sql.values};
 }
 
-QString TestOrderSql() {
+QString TestOrderSql(const RecordFilter& filter) {
+    if (filter.since || filter.until) {
+        return QStringLiteral("r.tested_at DESC, r.id DESC");
+    }
     return QStringLiteral(
         "(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END), r.tested_at DESC, r.id DESC");
 }
 
 std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFilter& filter,
                                          RecordDetail detail) {
-    const SelectionSql sql = selectionSql(filter);
+    const SelectionSql sql = selectionSql(filter, &library);
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
     {

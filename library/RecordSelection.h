@@ -54,10 +54,11 @@ struct FilterSql {
     QString where;
     QVariantList values;
 };
-FilterSql FilterConditions(const RecordFilter& filter);
+FilterSql FilterConditions(RecordLibrary& library, const RecordFilter& filter);
 
-// The order of every selection: the newest test first, the undated after the dated (the most
-// recently added first among them). An index of the library follows it.
-QString TestOrderSql();
+// The order of a selection: the newest test first, the undated after the dated (the most
+// recently added first among them). An index of the library follows it. With a date bound the
+// tests selected all have a date, and the order says so (the index then gives it at once).
+QString TestOrderSql(const RecordFilter& filter);
 
 } // namespace varne::library

@@ -59,9 +59,16 @@ QString SqlDialect::tableNamesQuery() const {
 
 QString SqlDialect::indexNamesQuery() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'table')");
     }
     return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+}
+
+QString SqlDialect::fullTextSearchQuery() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return QStringLiteral("SELECT sqlite_compileoption_used('ENABLE_FTS5')");
+    }
+    return QStringLiteral("SELECT 0");
 }
 
 QString SqlDialect::downloadAddedNotice() const {

@@ -29,8 +29,10 @@ public:
     QStringList writerSetup() const;
     // The names of the tables in the database (its current schema).
     QString tableNamesQuery() const;
-    // The names of the indexes in the database.
+    // The names of the indexes in the database (on SQLite, and of its tables).
     QString indexNamesQuery() const;
+    // Whether the engine can keep the trigram search index (SQLite built with FTS5).
+    QString fullTextSearchQuery() const;
     // The statement that tells the library's other users, when the transaction commits, that
     // a download was added (PostgreSQL's NOTIFY on kDownloadsChannel); empty where the engine
     // has no notifications (readers of SQLite look at the latest download instead).

@@ -3,6 +3,7 @@
 #include "library/RecordSelection.h"
 
 #include <QAbstractTableModel>
+#include <QFutureWatcher>
 #include <QString>
 #include <cstddef>
 #include <list>
@@ -47,8 +48,11 @@ public:
     // Reads the counts again and forgets the pages: tests added since show.
     void reload();
 
-    // The tests the filter selects, and all tests of the library.
+    // The tests the filter selects, and all tests of the library. While counting() the tests
+    // selected are still being counted (in the background, on a connection of their own):
+    // shownCount() is then the rows read so far, and rowsCounted() follows.
     qlonglong shownCount() const { return shown_; }
+    bool counting() const { return counting_; }
     qlonglong totalCount() const { return total_; }
     // Why the library could not be read, after the last reading; empty when it could.
     const QString& readError() const { return readError_; }
@@ -68,12 +72,16 @@ public:
 signals:
     // The library failed while the model read it; readError() tells why.
     void readFailed(const QString& reason) const;
+    // The tests selected have been counted: shownCount() is their number.
+    void rowsCounted();
 
 private:
     using Page = std::vector<RecordRow>;
     const Page* page(int number) const;
     QString orderSql() const;
     void readCounts();
+    void countInBackground();
+    void takeCount();
 
     library::RecordLibrary* library_ = nullptr;
     library::RecordFilter filter_;
@@ -81,6 +89,8 @@ private:
     Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
     qlonglong shown_ = 0;
     qlonglong total_ = 0;
+    bool counting_ = false;
+    QFutureWatcher<qlonglong>* counter_ = nullptr; // the count under way, for this filter
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first

@@ -94,6 +94,7 @@ RecordsWindow::RecordsWindow(QWidget* parent)
     statusBar()->addWidget(countLabel_, 1);
     statusBar()->addPermanentWidget(libraryLabel_);
     connect(model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
+    connect(model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
     connect(watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
     restoreSettings();
     updateStatus();
@@ -404,6 +405,10 @@ void RecordsWindow::updateStatus() {
         return;
     }
     const qlonglong shown = model_->shownCount();
+    if (model_->counting()) {
+        countLabel_->setText(tr("Counting the tests shown of %1…").arg(model_->totalCount()));
+        return;
+    }
     countLabel_->setText(
         (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
             .arg(model_->totalCount()));
@@ -420,7 +425,12 @@ void RecordsWindow::updateKinds() {
     if (library_) {
         QSqlQuery query(library_->database());
         query.setForwardOnly(true);
-        if (query.exec(QStringLiteral("SELECT DISTINCT kind FROM records ORDER BY kind"))) {
+        // From each kind to the next along the kinds' index: as quick for a million tests as
+        // for ten.
+        if (query.exec(QStringLiteral(
+                "WITH RECURSIVE k (kind) AS (SELECT MIN(kind) FROM records UNION ALL "
+                "SELECT (SELECT MIN(r.kind) FROM records r WHERE r.kind > k.kind) FROM k "
+                "WHERE k.kind IS NOT NULL) SELECT kind FROM k WHERE kind IS NOT NULL"))) {
             while (query.next()) {
                 kinds << query.value(0).toString();
             }
