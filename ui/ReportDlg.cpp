@@ -12,6 +12,9 @@
 #include "ui/SkinRegion.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
@@ -19,7 +22,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
+#include <filesystem>
 
 namespace varne {
 
@@ -173,12 +179,36 @@ std::unique_ptr<QMenu> CReportDlg::makeWindowMenu() {
     auto menu = std::make_unique<QMenu>(this);
     QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuText));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommandId); });
+    QAction* records = menu->addAction(QStringLiteral("Records..."));
+    connect(records, &QAction::triggered, this, [this] { OpenRecordsWindow(); });
     return menu;
 }
 
 void CReportDlg::OnGetReport() {
     ui_.OnGetReport();
     followBusyCursor();
+}
+
+bool CReportDlg::OpenRecordsWindow() {
+    // The records window is a program of its own, beside this one (or on the PATH). It opens
+    // this dialog's library; a library named by VARNE_LIBRARY it finds there itself.
+    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/varne-records");
+    if (!QFileInfo(program).isExecutable()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("varne-records"));
+    }
+    QStringList arguments;
+    if (qEnvironmentVariableIsEmpty(library::kLibraryEnvironmentVariable)) {
+        arguments << QStringLiteral("--library")
+                  << QFile::decodeName(std::filesystem::absolute(
+                                           library::DefaultLibraryFile(paths_.textReportPath))
+                                           .string()
+                                           .c_str());
+    }
+    if (program.isEmpty() || !QProcess::startDetached(program, arguments)) {
+        messages_.error("The records window (varne-records) could not be started.");
+        return false;
+    }
+    return true;
 }
 
 void CReportDlg::OnAbout() {
