@@ -4,6 +4,7 @@
 #include "records/CurvePlotWidget.h"
 #include "report/model/KneePoint.h"
 
+#include <QDateTime>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,11 +51,30 @@ void fillRow(QTableWidget& table, int row, const QStringList& cells) {
 }
 
 void fitHeight(QTableWidget& table) {
-    table.resizeColumnsToContents();
-    table.horizontalHeader()->setStretchLastSection(true);
+    // The columns as wide as they need, the last one the rest of the pane (shortened in its
+    // middle where it is longer, as a long file path is).
+    QHeaderView* header = table.horizontalHeader();
+    for (int column = 0; column + 1 < table.columnCount(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    header->setSectionResizeMode(table.columnCount() - 1, QHeaderView::Stretch);
     table.setFixedHeight(table.horizontalHeader()->sizeHint().height() +
                          table.verticalHeader()->defaultSectionSize() * table.rowCount() +
                          2 * table.frameWidth());
+}
+
+// A download's time as the user reads it: date and time of day, and the offset from UTC.
+QString readableTime(const QString& isoTime) {
+    const QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
+    if (!time.isValid()) {
+        return isoTime;
+    }
+    const int offset = time.offsetFromUtc();
+    return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+           QStringLiteral(" UTC%1%2:%3")
+               .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+               .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+               .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
 }
 
 QString valueText(double value) {
@@ -176,7 +196,9 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     for (std::size_t i = 0; i < details->downloads.size(); ++i) {
         const HeldBy& d = details->downloads[i];
         fillRow(*downloads_, static_cast<int>(i),
-                {d.time, d.port, d.rawFile.isEmpty() ? tr("(not kept)") : d.rawFile});
+                {readableTime(d.time), d.port, d.rawFile.isEmpty() ? tr("(not kept)") : d.rawFile});
+        downloads_->item(static_cast<int>(i), 0)->setToolTip(d.time);
+        downloads_->item(static_cast<int>(i), 2)->setToolTip(d.rawFile);
     }
     fitHeight(*downloads_);
 }
