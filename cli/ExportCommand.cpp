@@ -3,8 +3,10 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
-#include "export/ExportFile.h"
+#include "export/ExportFormat.h"
+#include "library/FilterText.h"
 #include "library/LibraryError.h"
+#include "pdf/PdfExport.h"
 #include "report/files/AtomicFile.h"
 
 #include <QFile>
@@ -79,7 +81,7 @@ int runExport(const QStringList& arguments) {
     }
     if (pdf) {
         ConsoleMessageSink messages;
-        return WritePdfExport(*records, ExportFilterText(*filter),
+        return WritePdfExport(*records, library::FilterText(*filter),
                               QFile::encodeName(parser.value(outputOption)).toStdString(), messages)
                    ? ExitOk
                    : ExitWriteFailed;

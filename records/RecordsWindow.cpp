@@ -2,10 +2,12 @@
 
 #include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
-#include "export/ExportFile.h"
+#include "export/ExportFormat.h"
+#include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SavedDownload.h"
+#include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
@@ -446,7 +448,7 @@ void RecordsWindow::tellReadFailure(const QString& reason) {
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
     library::RecordFilter filter = model_->filter();
-    filterText = ExportFilterText(filter);
+    filterText = library::FilterText(filter);
     const QModelIndexList selected = table_->selectionModel()->selectedRows();
     if (selected.size() > 1 && selected.size() < model_->rowCount()) {
         std::vector<std::string> fingerprints;

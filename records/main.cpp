@@ -1,9 +1,7 @@
 // The records window: every test of the record library, found, looked at, exported and printed.
 
-#include "app/WorkDirectory.h"
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
-#include "base/ShippedDefaults.h"
 #include "records/LibraryChoice.h"
 #include "records/RecordsSettings.h"
 #include "records/RecordsWindow.h"
@@ -38,8 +36,8 @@ int main(int argc, char** argv) {
         "LOCATION");
     const QCommandLineOption workDirOption(
         "workdir",
-        "Run in DIR instead of the working directory: DIR and DIR/Configure are made when "
-        "missing and given the shipped configuration files (files already there are kept).",
+        "Run in DIR instead of the working directory (made when missing): the default library "
+        "is DIR/Varne_Report/records.sqlite.",
         "DIR");
     parser.addOption(libraryOption);
     parser.addOption(workDirOption);
@@ -56,9 +54,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "varne-records: --workdir wants a folder\n");
             return 1;
         }
-        if (const auto problem = varne::EnterWorkDirectory(QFile::encodeName(value).toStdString(),
-                                                           varne::ShippedConfigureDirectory())) {
-            std::fprintf(stderr, "varne-records: %s\n", problem->c_str());
+        const fs::path folder = QFile::encodeName(value).toStdString();
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (!error) {
+            fs::current_path(folder, error);
+        }
+        if (error) {
+            std::fprintf(stderr, "varne-records: can not use the folder %s: %s\n",
+                         qPrintable(value), error.message().c_str());
             return 1;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "LibraryEngines.h"
 #include "library/RecordLibrary.h"
+#include "records/CurvePlotWidget.h"
 #include "records/LibraryChoice.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -33,6 +34,7 @@
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace varne::test {
 namespace {
@@ -371,6 +373,45 @@ TEST_F(FailingLibraryTest, IsToldWithItsReasonAndLeftUntouched) {
         EXPECT_EQ(readFile(c.location), before) << c.location.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("missing")));
+}
+
+// The plot in the window's palette: its most common colour is the palette's base, and its lines
+// and labels stand out from it, on a light desktop and on a dark one.
+TEST(CurvePlotWidgetTest, IsDrawnInThePalettesColoursLightOrDark) {
+    const std::vector<CurvePoint> points{{0.005f, 20.1f}, {0.01f, 45.3f},  {0.02f, 82.6f},
+                                         {0.04f, 121.8f}, {0.08f, 148.9f}, {0.15f, 163.2f},
+                                         {0.3f, 172.5f},  {0.6f, 178.9f}};
+    for (const bool dark : {false, true}) {
+        QPalette palette;
+        palette.setColor(QPalette::Base, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white));
+        palette.setColor(QPalette::Text,
+                         dark ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x10, 0x10, 0x10));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xEF, 0xEF, 0xEF));
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+        palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        records::CurvePlotWidget plot;
+        plot.setPalette(palette);
+        plot.resize(520, 320);
+        plot.setCurve(UsableCurveSamples(points), FindKneePoint(points));
+        const QImage image = plot.grab().toImage();
+        std::map<QRgb, int> counts;
+        int standingOut = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                ++counts[colour.rgb()];
+                standingOut += std::abs(colour.lightnessF() -
+                                        palette.color(QPalette::Base).lightnessF()) > 0.5;
+            }
+        }
+        const auto common =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(common->first), palette.color(QPalette::Base))
+            << (dark ? "dark" : "light");
+        EXPECT_GT(standingOut, 500) << (dark ? "dark" : "light");
+    }
 }
 
 TEST(LibraryChoiceTest, OptionThenEnvironmentThenLastOpenedThenTheDefault) {
