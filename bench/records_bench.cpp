@@ -86,6 +86,16 @@ bool buildLibrary(const QString& file) {
     location.file = file.toStdString();
     RecordLibrary library(location, RecordLibrary::Access::Write);
     QSqlDatabase& db = library.database();
+    // A bulk load: the indexes that writers add when missing are left out while it runs, and
+    // the next writer adds them (timed below).
+    for (const char* sql :
+         {"DROP TRIGGER IF EXISTS records_search_added",
+          "DROP TRIGGER IF EXISTS records_search_removed",
+          "DROP TRIGGER IF EXISTS records_search_changed", "DROP TABLE IF EXISTS records_search",
+          "DROP INDEX IF EXISTS records_by_test_order", "DROP INDEX IF EXISTS records_by_kind",
+          "DROP INDEX IF EXISTS download_records_by_record_download"}) {
+        QSqlQuery(db).exec(QString::fromLatin1(sql));
+    }
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));
     QSqlQuery(db).exec(QStringLiteral("BEGIN IMMEDIATE"));
     QSqlQuery download(db), record(db), quantity(db), point(db), slot(db);
@@ -222,12 +232,14 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "records_bench: cannot keep %s\n", qPrintable(file));
             return 1;
         }
-        std::printf("built the library of %d tests in %.1f s: %s\n", kTests,
+        std::printf("built the library of %d tests in one transaction in %.1f s: %s\n", kTests,
                     static_cast<double>(clock.elapsed()) / 1000, qPrintable(file));
     } else {
         std::printf("reusing the library of %d tests: %s\n", kTests, qPrintable(file));
-        // As any writer (varne get, varne import, the dialog) does first: the indexes that a
-        // library made by an earlier program lacks are added, once.
+    }
+    {
+        // As any writer (varne get, varne import, the dialog) does first: the indexes that the
+        // library lacks are added, once.
         QCoreApplication core(argc, argv);
         clock.start();
         varne::library::LibraryLocation writable;

@@ -32,6 +32,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -194,6 +195,31 @@ TEST_P(RecordsWindowTest, EachFilterShowsTheRowsOfItsCommandLineTwin) {
                                                         .arg(expected.size() == 1 ? "" : "s")))
             << window_.statusText().toStdString();
     }
+}
+
+TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
+    openFilled();
+    QTest::keyClicks(window_.filterBar().searchBox(), "ct");
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    const QStringList newestFirst = lines(varne("history", {"--search", "ct"}).out);
+    QStringList oldestFirst = newestFirst;
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    QTableView& table = window_.table();
+    table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::AscendingOrder);
+    EXPECT_EQ(copiedRows(), oldestFirst);
+    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
+    const QStringList byTest = copiedRows();
+    ASSERT_EQ(byTest.size(), newestFirst.size());
+    for (int i = 1; i < byTest.size(); ++i) {
+        const QString before = byTest[i - 1].section(" | ", 1, 1).toCaseFolded();
+        const QString after = byTest[i].section(" | ", 1, 1).toCaseFolded();
+        EXPECT_LE(before, after) << i;
+        if (before == after) { // then the newest first
+            EXPECT_GT(byTest[i - 1].section(" | ", 0, 0), byTest[i].section(" | ", 0, 0)) << i;
+        }
+    }
+    table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);
+    EXPECT_EQ(copiedRows(), newestFirst);
 }
 
 TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGivesItsPages) {
