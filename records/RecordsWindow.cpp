@@ -24,13 +24,15 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -198,9 +200,9 @@ void RecordsWindow::buildMenus() {
     edit->addSeparator();
     edit->addAction(findAction_);
     edit->addAction(clearFiltersAction_);
-    QMenu* view = menuBar()->addMenu(tr("&View"));
-    view->addAction(reloadAction_);
-    view->addAction(detailsAction_);
+    viewMenu_ = menuBar()->addMenu(tr("&View"));
+    viewMenu_->addAction(reloadAction_);
+    viewMenu_->addAction(detailsAction_);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(aboutAction_);
 }
@@ -218,10 +220,7 @@ void RecordsWindow::buildToolBar() {
     bar->addAction(printAction_);
     bar->addSeparator();
     bar->addAction(reloadAction_);
-    QMenu* view = menuBar()->findChildren<QMenu*>().value(2);
-    if (view != nullptr) {
-        view->addAction(bar->toggleViewAction());
-    }
+    viewMenu_->addAction(bar->toggleViewAction());
 }
 
 void RecordsWindow::buildCentre() {
@@ -596,28 +595,40 @@ void RecordsWindow::dropEvent(QDropEvent* event) {
 
 void RecordsWindow::chooseLibrary() {
     RecordsSettings settings;
-    QInputDialog dialog(this);
+    QDialog dialog(this);
     dialog.setWindowTitle(tr("Open Library"));
-    dialog.setLabelText(tr("An SQLite library file, or a PostgreSQL address "
-                           "postgresql://user@host/dbname:"));
-    dialog.setComboBoxEditable(true);
-    dialog.setComboBoxItems(settings.recentLibraries());
-    dialog.setOkButtonText(tr("&Open"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(tr("An SQLite library &file, or a PostgreSQL address "
+                                "postgresql://user@host/dbname:"),
+                             &dialog);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    auto* location = new QComboBox(&dialog);
+    location->setEditable(true);
+    location->addItems(settings.recentLibraries());
+    location->setMinimumContentsLength(48);
+    location->setAccessibleName(tr("Library location"));
+    label->setBuddy(location);
+    row->addWidget(location, 1);
     auto* browse = new QPushButton(tr("&Browse..."), &dialog);
     browse->setAccessibleName(tr("Choose a library file"));
-    if (auto* layout = dialog.layout()) {
-        layout->addWidget(browse);
-    }
-    connect(browse, &QPushButton::clicked, &dialog, [&dialog, this] {
+    row->addWidget(browse);
+    layout->addLayout(row);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, &dialog, [&dialog, location] {
         const QString file = QFileDialog::getOpenFileName(
-            this, tr("Open Library"), QString(),
+            &dialog, tr("Open Library"), QString(),
             tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
         if (!file.isEmpty()) {
-            dialog.setTextValue(file);
+            location->setEditText(file);
         }
     });
-    if (dialog.exec() == QDialog::Accepted && !dialog.textValue().trimmed().isEmpty()) {
-        openLibrary(dialog.textValue().trimmed());
+    if (dialog.exec() == QDialog::Accepted && !location->currentText().trimmed().isEmpty()) {
+        openLibrary(location->currentText().trimmed());
     }
 }
 

@@ -11,6 +11,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QPrinter;
 class QSplitter;
 class QTableView;
@@ -111,6 +112,7 @@ private:
     QAction* reloadAction_ = nullptr;
     QAction* detailsAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
 };
 
 } // namespace varne::records
