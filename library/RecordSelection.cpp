@@ -1,6 +1,7 @@
 #include "library/RecordSelection.h"
 
 #include "library/LibraryError.h"
+#include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
 
@@ -23,17 +24,6 @@ struct SelectionSql {
     QVariantList values;
 };
 
-QString escapeLike(const QString& text) {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_') {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
 SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
@@ -52,7 +42,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     if (!filter.kind.empty()) {
         conditions << QStringLiteral("r.heading_folded LIKE ? ESCAPE '\\'");
         sql.values << QStringLiteral("%") +
-                          escapeLike(QString::fromStdString(FoldCase(filter.kind))) +
+                          EscapeLike(QString::fromStdString(FoldCase(filter.kind))) +
                           QStringLiteral("%");
     }
     for (const std::string& word : SearchWords(filter.search)) {

@@ -1,5 +1,6 @@
 #include "library/SearchIndex.h"
 
+#include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 
 #include <QSqlQuery>
@@ -14,17 +15,6 @@ namespace {
 constexpr int kMostNarrowedTests = 20000;
 // The index is read in runs of three letters.
 constexpr std::size_t kShortestIndexedWord = 3;
-
-QString escapeLike(const QString& text) {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_') {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
 
 // The index's query for the tests holding every run of three letters of the word (in any
 // order: the index keeps no positions, the text comparison after it does the rest).
@@ -66,7 +56,7 @@ bool fewHold(RecordLibrary& library, const QString& match) {
 
 QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values) {
     const QString pattern =
-        QStringLiteral("%") + escapeLike(QString::fromStdString(word)) + QStringLiteral("%");
+        QStringLiteral("%") + EscapeLike(QString::fromStdString(word)) + QStringLiteral("%");
     QString condition = QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
                                        "lower(r.date_text) LIKE ? ESCAPE '\\' OR "
                                        "lower(r.result) LIKE ? ESCAPE '\\')");

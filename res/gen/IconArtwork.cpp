@@ -105,16 +105,10 @@ QImage DrawRecordsIcon(int size) {
 }
 
 QImage DrawIcon(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / kGrid, size / kGrid);
-    DrawTile(painter);
-    DrawGrid(painter);
-    DrawWaveform(painter);
-    painter.end();
-    return image;
+    return paintedIcon(size, [](QPainter& painter) {
+        DrawGrid(painter);
+        DrawWaveform(painter);
+    });
 }
 
 } // namespace varne::gen
