@@ -49,15 +49,23 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         conditions << WordCondition(library, word, sql.values);
     }
     if (filter.fingerprints) {
-        QStringList marks;
+        // Fingerprints are hexadecimal: they are written into the statement, as many as a user
+        // selects (the engines take a limited number of bound values); anything else is bound.
+        static const QRegularExpression hexadecimal(QStringLiteral("^[0-9a-f]+$"));
+        QStringList items;
         for (const std::string& fingerprint : *filter.fingerprints) {
-            marks << QStringLiteral("?");
-            sql.values << QString::fromStdString(fingerprint);
+            const QString text = QString::fromStdString(fingerprint);
+            if (hexadecimal.match(text).hasMatch()) {
+                items << QLatin1Char('\'') + text + QLatin1Char('\'');
+            } else {
+                items << QStringLiteral("?");
+                sql.values << text;
+            }
         }
-        conditions << (marks.isEmpty()
+        conditions << (items.isEmpty()
                            ? QStringLiteral("0 = 1")
                            : QStringLiteral("r.fingerprint IN (") +
-                                 marks.join(QStringLiteral(", ")) + QStringLiteral(")"));
+                                 items.join(QStringLiteral(", ")) + QStringLiteral(")"));
     }
     if (filter.onlyNew) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "

@@ -1,4 +1,6 @@
 #include "LibraryEngines.h"
+#include "library/RecordLibrary.h"
+#include "library/RecordSelection.h"
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"
@@ -99,6 +101,26 @@ TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
         ASSERT_EQ(history.exitCode, 0) << history.err.constData();
         EXPECT_EQ(QString::fromUtf8(history.out).count('\n'), wanted.size()) << c.search;
     }
+}
+
+TEST_P(HistorySearchTest, ASelectionOfAnyNumberOfRowsIsRead) {
+    const QJsonArray all =
+        QJsonDocument::fromJson(varne("export", {"--format", "json"}).out).array();
+    library::RecordFilter filter;
+    filter.fingerprints = std::vector<std::string>{};
+    for (int i = 0; i < 70000; ++i) { // more than either engine binds
+        filter.fingerprints->push_back(
+            QStringLiteral("%1").arg(i, 64, 16, QChar('0')).toStdString());
+    }
+    filter.fingerprints->push_back(all[3].toObject()["fingerprint"].toString().toStdString());
+    filter.fingerprints->push_back("not hexadecimal ' OR 1 = 1 --");
+    library::RecordLibrary library(location(), library::RecordLibrary::Access::Read);
+    const auto found = library::SelectRecords(library, filter, library::RecordDetail::Summary);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(found[0].fingerprint),
+              all[3].toObject()["fingerprint"].toString());
+    filter.fingerprints->clear();
+    EXPECT_TRUE(library::SelectRecords(library, filter, library::RecordDetail::Summary).empty());
 }
 
 // The search index is SQLite's.
