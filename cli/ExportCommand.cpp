@@ -3,18 +3,14 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
-#include "export/CsvExport.h"
-#include "export/JsonExport.h"
+#include "export/ExportFormat.h"
+#include "library/FilterText.h"
 #include "library/LibraryError.h"
-#include "pdf/PdfReportFile.h"
+#include "pdf/PdfExport.h"
 #include "report/files/FileNameText.h"
 #include "report/files/OutputFile.h"
-#include "report/model/ReportFacts.h"
 
-#include <array>
 #include <cstdio>
-#include <sstream>
-#include <vector>
 
 namespace varne::cli {
 
@@ -22,60 +18,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
-    "[--kind TEXT] [--new] [--limit N] [--output FILE]";
-
-// The formats --format takes, each with the writer of the selected records.
-struct ExportFormat {
-    const char* name;
-    void (*write)(std::ostream& out, std::span<const ExportedRecord> records);
-};
-constexpr std::array kFormats{
-    ExportFormat{"csv", WriteCsvExport},
-    ExportFormat{"json", WriteJsonExport},
-};
-
-const ExportFormat* findFormat(const QString& name) {
-    for (const ExportFormat& format : kFormats) {
-        if (name == QLatin1String(format.name)) {
-            return &format;
-        }
-    }
-    return nullptr;
-}
-
-// The filters as the header of a PDF export names them: the options as they were given.
-std::string filterText(const QCommandLineParser& parser) {
-    QStringList parts;
-    for (const char* name : {"since", "until", "kind", "limit"}) {
-        if (parser.isSet(name)) {
-            parts << QStringLiteral("--%1 %2").arg(QLatin1String(name), parser.value(name));
-        }
-    }
-    if (parser.isSet("new")) {
-        parts << QStringLiteral("--new");
-    }
-    return parts.join(' ').toStdString();
-}
-
-// The selected records as a PDF report in FILE; exit 5 when it cannot be saved.
-int writePdfExport(const QCommandLineParser& parser, const QString& outputFile,
-                   std::span<const ExportedRecord> selected) {
-    std::vector<TestRecord> records;
-    records.reserve(selected.size());
-    for (const ExportedRecord& exported : selected) {
-        records.push_back(exported.record);
-    }
-    PdfReportOptions options;
-    options.outputFile = FileNameOf(outputFile);
-    // A report on standard output keeps it to itself: the messages go to standard error.
-    ConsoleMessageSink messages(IsStandardOutput(options.outputFile)
-                                    ? ConsoleMessageSink::Information::ToStandardError
-                                    : ConsoleMessageSink::Information::ToStandardOutput);
-    PdfReportFile pdf(messages, std::move(options));
-    return pdf.WritePdfReport(records, ExportFacts(filterText(parser), records.size()))
-               ? ExitOk
-               : ExitWriteFailed;
-}
+    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--output FILE]";
 
 } // namespace
 
@@ -115,9 +58,9 @@ int runExport(const QStringList& arguments) {
     if (!parser.isSet(formatOption)) {
         return usage.error("--format is needed (csv, json or pdf)");
     }
-    const bool pdf = parser.value(formatOption) == QLatin1String("pdf");
-    const ExportFormat* format = findFormat(parser.value(formatOption));
-    if (format == nullptr && !pdf) {
+    const auto format = ExportFormatNamed(parser.value(formatOption).toStdString());
+    const bool pdf = format == ExportFormat::Pdf;
+    if (!format) {
         return usage.error("unknown --format '" + parser.value(formatOption) +
                            "' (csv, json or pdf)");
     }
@@ -139,11 +82,16 @@ int runExport(const QStringList& arguments) {
         return exitCode;
     }
     if (pdf) {
-        return writePdfExport(parser, parser.value(outputOption), *records);
+        const std::filesystem::path output = FileNameOf(parser.value(outputOption));
+        // A report on standard output keeps it to itself: the messages go to standard error.
+        ConsoleMessageSink messages(IsStandardOutput(output)
+                                        ? ConsoleMessageSink::Information::ToStandardError
+                                        : ConsoleMessageSink::Information::ToStandardOutput);
+        return WritePdfExport(*records, library::FilterText(*filter), output, messages)
+                   ? ExitOk
+                   : ExitWriteFailed;
     }
-    std::ostringstream text;
-    format->write(text, *records);
-    const std::string bytes = std::move(text).str();
+    const std::string bytes = ExportText(*format, *records);
     const std::filesystem::path output = parser.isSet(outputOption)
                                              ? FileNameOf(parser.value(outputOption))
                                              : std::filesystem::path(kStandardOutputName);

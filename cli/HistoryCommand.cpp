@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne history [--library LOCATION] [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--limit N]";
+    "[--search TEXT] [--limit N]";
 
 } // namespace
 

@@ -81,8 +81,7 @@ int runImport(const QStringList& arguments) {
                 continue;
             }
             const library::AddResult& added = *outcome.added;
-            std::printf("%s: %zu tests, %zu new%s\n", shown.c_str(), added.tests, added.newTests,
-                        added.alreadyAdded ? " (this download is already in the library)" : "");
+            std::printf("%s: %s\n", shown.c_str(), library::ImportCountsText(added).c_str());
             std::fflush(stdout);
         } catch (const library::LibraryError& e) {
             std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),

@@ -80,11 +80,16 @@ RecordFilterOptions::RecordFilterOptions()
             "Only tests whose heading contains TEXT, case ignored (e.g. \"CT\", "
             "\"overcurrent\").",
             "TEXT"),
+      search_("search",
+              "Only tests where each blank-separated word of TEXT occurs, case ignored, in the "
+              "heading (its lines read as one, as history prints it), the date or the result "
+              "(e.g. \"ct 2026-05\").",
+              "TEXT"),
       new_("new", "Only the tests that the latest download added to the library."),
       limit_("limit", "At most N tests (the newest).", "N") {}
 
 void RecordFilterOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({since_, until_, kind_, new_, limit_});
+    parser.addOptions({since_, until_, kind_, search_, new_, limit_});
 }
 
 namespace {
@@ -120,6 +125,9 @@ std::optional<library::RecordFilter> RecordFilterOptions::read(const QCommandLin
     }
     if (parser.isSet(kind_)) {
         filter.kind = parser.value(kind_).toStdString();
+    }
+    if (parser.isSet(search_)) {
+        filter.search = parser.value(search_).toStdString();
     }
     filter.onlyNew = parser.isSet(new_);
     if (parser.isSet(limit_)) {

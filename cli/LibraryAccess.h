@@ -39,7 +39,8 @@ std::optional<std::vector<library::LibraryRecord>>
 selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
               const library::RecordFilter& filter, int& exitCode);
 
-// The record selection of history and the exports: --since, --until, --kind, --new, --limit.
+// The record selection of history and the exports: --since, --until, --kind, --search, --new,
+// --limit.
 class RecordFilterOptions {
 public:
     RecordFilterOptions();
@@ -52,6 +53,7 @@ private:
     QCommandLineOption since_;
     QCommandLineOption until_;
     QCommandLineOption kind_;
+    QCommandLineOption search_;
     QCommandLineOption new_;
     QCommandLineOption limit_;
 };

@@ -40,7 +40,7 @@ set(VARNE_PACKAGE_EXTRA_RECOMMENDS xdg-utils)
 # Qt loads its SQL drivers as plugins: SQLite for the local record library, PostgreSQL for a
 # shared one.
 set(varne_links_sql FALSE)
-foreach(program varne orvex_report)
+foreach(program varne orvex_report varne-records)
     varne_links_to(links ${program} Qt6::Sql)
     if(links)
         set(varne_links_sql TRUE)
@@ -80,8 +80,10 @@ writes a readable report: a text file, or a Word document filled from a
 template.
 .
 This package holds the dialog orvex_report, the command-line tool varne
-(download, report from a saved download, port listing, and a simulated
-tester for demonstrations and training), the default configuration and Word
+(download, report from a saved download, port listing, the record library's
+history and exports, and a simulated tester for demonstrations and training),
+the records window varne-records (every test of the record library, found,
+plotted, exported and printed), the default configuration and Word
 template, and a udev rule that lets the user at the seat open the tester's
 USB bridge.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -167,6 +167,7 @@ void RecordLibrary::prepareSchema(Access access) {
         for (const QString& sql : dialect_.writerSetup()) {
             exec(sql);
         }
+        addMissingIndexes();
     }
 }
 
@@ -191,6 +192,53 @@ void RecordLibrary::migrate(int from) {
             }
             if (version > 0) {
                 exec(QStringLiteral("UPDATE schema_version SET version = %1").arg(version + 1));
+            }
+        }
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void RecordLibrary::addMissingIndexes() {
+    const auto presentIndexes = [this] {
+        QSqlQuery names(db_);
+        names.setForwardOnly(true);
+        if (!names.exec(dialect_.indexNamesQuery())) {
+            fail(QStringLiteral("cannot be read"), names.lastError().text());
+        }
+        QStringList present;
+        while (names.next()) {
+            present << names.value(0).toString();
+        }
+        return present;
+    };
+    const QStringList present = presentIndexes();
+    QSqlQuery search(db_);
+    const bool fullTextSearch = search.exec(dialect_.fullTextSearchQuery()) && search.next() &&
+                                search.value(0).toInt() == 1;
+    search.finish();
+    const auto indexes = SchemaIndexes(dialect_, fullTextSearch);
+    if (std::all_of(indexes.begin(), indexes.end(), [&](const SchemaIndex& index) {
+            return present.contains(QLatin1String(index.name));
+        })) {
+        return;
+    }
+    // One writer at a time creates them; a large library takes a few seconds, once.
+    for (const QString& sql : dialect_.beginSchemaChange()) {
+        exec(sql);
+    }
+    try {
+        for (const SchemaIndex& index : indexes) {
+            if (present.contains(QLatin1String(index.name))) {
+                continue;
+            }
+            for (const QString& sql : index.create) {
+                QSqlQuery query(db_);
+                if (!query.exec(sql)) {
+                    fail(QStringLiteral("cannot be indexed"), query.lastError().text());
+                }
             }
         }
         exec(QStringLiteral("COMMIT"));
@@ -326,6 +374,9 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
             s.insertSlot.bindValue(1, static_cast<int>(r.slot));
             s.insertSlot.bindValue(2, recordId);
             run(s.insertSlot);
+        }
+        if (const QString notice = dialect_.downloadAddedNotice(); !notice.isEmpty()) {
+            exec(notice);
         }
         exec(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -61,6 +61,7 @@ private:
     void prepareSchema(Access access);
     int schemaVersion();
     void migrate(int from);
+    void addMissingIndexes();
     void exec(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
 

@@ -1,8 +1,11 @@
 #include "library/RecordSelection.h"
 
 #include "library/LibraryError.h"
+#include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
+#include "library/SearchIndex.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -21,20 +24,13 @@ struct SelectionSql {
     QVariantList values;
 };
 
-QString escapeLike(const QString& text) {
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_') {
-            escaped += '\\';
-        }
-        escaped += c;
-    }
-    return escaped;
-}
-
-SelectionSql selectionSql(const RecordFilter& filter) {
+SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
+    if (filter.since || filter.until) {
+        // Implied by either bound; it lets the test-order index find the dates' range.
+        conditions << QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) = 0");
+    }
     if (filter.since) {
         conditions << QStringLiteral("r.tested_at >= ?");
         sql.values << filter.since->toString(Qt::ISODate);
@@ -46,8 +42,30 @@ SelectionSql selectionSql(const RecordFilter& filter) {
     if (!filter.kind.empty()) {
         conditions << QStringLiteral("r.heading_folded LIKE ? ESCAPE '\\'");
         sql.values << QStringLiteral("%") +
-                          escapeLike(QString::fromStdString(FoldCase(filter.kind))) +
+                          EscapeLike(QString::fromStdString(FoldCase(filter.kind))) +
                           QStringLiteral("%");
+    }
+    for (const std::string& word : SearchWords(filter.search)) {
+        conditions << WordCondition(library, word, sql.values);
+    }
+    if (filter.fingerprints) {
+        // Fingerprints are hexadecimal: they are written into the statement, as many as a user
+        // selects (the engines take a limited number of bound values); anything else is bound.
+        static const QRegularExpression hexadecimal(QStringLiteral("^[0-9a-f]+$"));
+        QStringList items;
+        for (const std::string& fingerprint : *filter.fingerprints) {
+            const QString text = QString::fromStdString(fingerprint);
+            if (hexadecimal.match(text).hasMatch()) {
+                items << QLatin1Char('\'') + text + QLatin1Char('\'');
+            } else {
+                items << QStringLiteral("?");
+                sql.values << text;
+            }
+        }
+        conditions << (items.isEmpty()
+                           ? QStringLiteral("0 = 1")
+                           : QStringLiteral("r.fingerprint IN (") +
+                                 items.join(QStringLiteral(", ")) + QStringLiteral(")"));
     }
     if (filter.onlyNew) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
@@ -56,8 +74,7 @@ SelectionSql selectionSql(const RecordFilter& filter) {
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
-    sql.order = QStringLiteral(
-        " ORDER BY CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END, r.tested_at DESC, r.id DESC");
+    sql.order = QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
     if (filter.limit) {
         sql.order +=
             QStringLiteral(" LIMIT %1")
@@ -115,9 +132,32 @@ std::string FoldCase(const std::string& text) {
     return QString::fromStdString(text).toCaseFolded().toStdString();
 }
 
+std::vector<std::string> SearchWords(const std::string& search) {
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    std::vector<std::string> words;
+    for (const QString& word :
+         QString::fromStdString(search).toCaseFolded().split(blanks, Qt::SkipEmptyParts)) {
+        words.push_back(word.toStdString());
+    }
+    return words;
+}
+
+FilterSql FilterConditions(RecordLibrary& library, const RecordFilter& filter) {
+    SelectionSql sql = selectionSql(filter, &library);
+    return {sql.where, sql.values};
+}
+
+QString TestOrderSql(const RecordFilter& filter) {
+    if (filter.since || filter.until) {
+        return QStringLiteral("r.tested_at DESC, r.id DESC");
+    }
+    return QStringLiteral(
+        "(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END), r.tested_at DESC, r.id DESC");
+}
+
 std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFilter& filter,
                                          RecordDetail detail) {
-    const SelectionSql sql = selectionSql(filter);
+    const SelectionSql sql = selectionSql(filter, &library);
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
     {

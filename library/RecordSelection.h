@@ -3,6 +3,8 @@
 #include "export/ExportedRecord.h"
 
 #include <QDate>
+#include <QString>
+#include <QVariantList>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,6 +20,11 @@ struct RecordFilter {
     std::optional<QDate> until; // last day of the test time, inclusive
     std::string kind;           // a part of the heading, case ignored; empty: any
     bool onlyNew = false;       // the records that the latest download added
+    // Blank-separated words that must each occur, case ignored, in the heading (its lines read
+    // as one, as history prints it), the date text or the result text; empty: any.
+    std::string search;
+    // Only the tests of these fingerprints (the rows a user picked); none: any.
+    std::optional<std::vector<std::string>> fingerprints;
     std::optional<std::size_t> limit;
 };
 
@@ -37,5 +44,21 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 
 // The case-folded text that --kind compares.
 std::string FoldCase(const std::string& text);
+
+// The words of a search text: split at blanks, each case-folded.
+std::vector<std::string> SearchWords(const std::string& search);
+
+// The conditions of a filter over `records r` as SQL (" WHERE ..." or empty) with its bound
+// values in order, for queries of their own over the same selection (counts, pages).
+struct FilterSql {
+    QString where;
+    QVariantList values;
+};
+FilterSql FilterConditions(RecordLibrary& library, const RecordFilter& filter);
+
+// The order of a selection: the newest test first, the undated after the dated (the most
+// recently added first among them). An index of the library follows it. With a date bound the
+// tests selected all have a date, and the order says so (the index then gives it at once).
+QString TestOrderSql(const RecordFilter& filter);
 
 } // namespace varne::library

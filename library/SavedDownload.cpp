@@ -65,9 +65,9 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
     saved.payload.assign(image.bytes.begin(), image.bytes.end());
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ec);
-    saved.info = DescribeDownload(Sha256Hex(saved.payload), saved.payload.size(), time, port,
-                                  handshake.value_or(recordedHandshake),
-                                  (ec ? file : absolute).string());
+    saved.info =
+        DescribeDownload(Sha256Hex(saved.payload), saved.payload.size(), time, port,
+                         handshake.value_or(recordedHandshake), (ec ? file : absolute).string());
     return saved;
 }
 
@@ -86,6 +86,11 @@ ImportOutcome ImportSavedDownload(RecordLibrary& library, const std::filesystem:
     }
     outcome.added = library.addDownload(saved->info, decoded->records);
     return outcome;
+}
+
+std::string ImportCountsText(const AddResult& added) {
+    return std::to_string(added.tests) + " tests, " + std::to_string(added.newTests) + " new" +
+           (added.alreadyAdded ? " (this download is already in the library)" : "");
 }
 
 } // namespace varne::library

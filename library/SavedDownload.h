@@ -56,4 +56,8 @@ struct ImportOutcome {
 ImportOutcome ImportSavedDownload(RecordLibrary& library, const std::filesystem::path& file,
                                   std::optional<std::uint8_t> handshake);
 
+// What an import tells of a file it added: "30 tests, 5 new", with " (this download is already
+// in the library)" when it was.
+std::string ImportCountsText(const AddResult& added);
+
 } // namespace varne::library

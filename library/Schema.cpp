@@ -65,4 +65,48 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
     return {version1};
 }
 
+std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch) {
+    std::vector<SchemaIndex> indexes{
+        // The order of every listing (the newest test first, the undated last): a page of it,
+        // filtered or not, is read along this index without sorting the table.
+        {"records_by_test_order",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_test_order ON records "
+                         "((CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), tested_at DESC, "
+                         "id DESC)")}},
+        // The kinds present, read by skipping from one kind to the next.
+        {"records_by_kind",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_kind ON records (kind)")}},
+        // The downloads that held a test, in their order: the window's downloads column.
+        {"download_records_by_record_download",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS download_records_by_record_download ON "
+                         "download_records (record_id, download_id)")}},
+    };
+    if (dialect.engine() == LibraryLocation::Engine::SQLite && fullTextSearch) {
+        // Runs of three letters of each test's texts, read from the records themselves (no
+        // copy of the texts); triggers follow every change of the records, whichever program
+        // makes it.
+        indexes.push_back(
+            {"records_search",
+             {QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS records_search USING fts5 ("
+                             "heading_folded, date_text, result, content = 'records', "
+                             "content_rowid = 'id', tokenize = 'trigram', detail = 'none')"),
+              QStringLiteral("CREATE TRIGGER IF NOT EXISTS records_search_added AFTER INSERT ON "
+                             "records BEGIN INSERT INTO records_search (rowid, heading_folded, "
+                             "date_text, result) VALUES (new.id, new.heading_folded, "
+                             "new.date_text, new.result); END"),
+              QStringLiteral("CREATE TRIGGER IF NOT EXISTS records_search_removed AFTER DELETE "
+                             "ON records BEGIN INSERT INTO records_search (records_search, rowid, "
+                             "heading_folded, date_text, result) VALUES ('delete', old.id, "
+                             "old.heading_folded, old.date_text, old.result); END"),
+              QStringLiteral("CREATE TRIGGER IF NOT EXISTS records_search_changed AFTER UPDATE "
+                             "ON records BEGIN INSERT INTO records_search (records_search, rowid, "
+                             "heading_folded, date_text, result) VALUES ('delete', old.id, "
+                             "old.heading_folded, old.date_text, old.result); INSERT INTO "
+                             "records_search (rowid, heading_folded, date_text, result) VALUES "
+                             "(new.id, new.heading_folded, new.date_text, new.result); END"),
+              QStringLiteral("INSERT INTO records_search (records_search) VALUES ('rebuild')")}});
+    }
+    return indexes;
+}
+
 } // namespace varne::library

@@ -18,4 +18,14 @@ inline constexpr const char* kSchemaVersionTable = "schema_version";
 // database) up to kSchemaVersion - 1. Each step ends by recording its new version.
 std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 
+// Indexes that the queries want beyond those of the schema version, each with the statements
+// that create it when missing (in one transaction). They change no data: a writer adds those a
+// library lacks. On SQLite with full-text search, the trigram search index of the tests' texts
+// and the triggers that keep it up to date are one of them.
+struct SchemaIndex {
+    const char* name; // as the library lists it (an index, or the search index's table)
+    QStringList create;
+};
+std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch);
+
 } // namespace varne::library

@@ -76,6 +76,27 @@ QString SqlDialect::tableNamesQuery() const {
                           "WHERE table_schema = current_schema()");
 }
 
+QString SqlDialect::indexNamesQuery() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('index', 'table')");
+    }
+    return QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema()");
+}
+
+QString SqlDialect::fullTextSearchQuery() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return QStringLiteral("SELECT sqlite_compileoption_used('ENABLE_FTS5')");
+    }
+    return QStringLiteral("SELECT 0");
+}
+
+QString SqlDialect::downloadAddedNotice() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return {};
+    }
+    return QStringLiteral("NOTIFY %1").arg(QLatin1String(kDownloadsChannel));
+}
+
 QString SqlDialect::idColumnType() const {
     return engine_ == LibraryLocation::Engine::SQLite
                ? QStringLiteral("INTEGER PRIMARY KEY")

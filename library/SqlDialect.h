@@ -10,6 +10,9 @@ namespace varne::library {
 
 // Everything that differs between the two engines, in one place. The schema and every query
 // are otherwise the same portable SQL for both.
+// The notification channel on which every added download is announced (PostgreSQL).
+inline constexpr const char* kDownloadsChannel = "varne_downloads";
+
 class SqlDialect {
 public:
     explicit SqlDialect(LibraryLocation::Engine engine) : engine_(engine) {}
@@ -26,6 +29,14 @@ public:
     QStringList writerSetup() const;
     // The names of the tables in the database (its current schema).
     QString tableNamesQuery() const;
+    // The names of the indexes in the database (on SQLite, and of its tables).
+    QString indexNamesQuery() const;
+    // Whether the engine can keep the trigram search index (SQLite built with FTS5).
+    QString fullTextSearchQuery() const;
+    // The statement that tells the library's other users, when the transaction commits, that
+    // a download was added (PostgreSQL's NOTIFY on kDownloadsChannel); empty where the engine
+    // has no notifications (readers of SQLite look at the latest download instead).
+    QString downloadAddedNotice() const;
     // The type of a table's own key, numbered by the engine.
     QString idColumnType() const;
     // Starts a transaction that writes: SQLite takes the write lock at once (waiting at most

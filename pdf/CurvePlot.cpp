@@ -13,13 +13,6 @@ namespace varne {
 
 namespace {
 
-const QColor kFrameColour(0x40, 0x40, 0x40);
-const QColor kDecadeColour(0xB4, 0xB9, 0xC0);
-const QColor kMinorColour(0xE3, 0xE6, 0xEA);
-const QColor kLabelColour(0x30, 0x30, 0x30);
-const QColor kCurveColour(0x1F, 0x4E, 0x8C);
-const QColor kKneeColour(0xC0, 0x39, 0x2B);
-
 // Minor grid lines (2 .. 9 times a decade) only while they stay readable.
 constexpr int kMostDecadesWithMinorLines = 6;
 // At most this many labelled grid lines per axis; the others stay unlabelled.
@@ -49,6 +42,16 @@ void drawDiamond(QPainter& painter, QPointF at, double radius) {
 
 } // namespace
 
+CurvePlotColours CurvePlotColours::paper() {
+    return {Qt::white,
+            QColor(0x40, 0x40, 0x40),
+            QColor(0xB4, 0xB9, 0xC0),
+            QColor(0xE3, 0xE6, 0xEA),
+            QColor(0x30, 0x30, 0x30),
+            QColor(0x1F, 0x4E, 0x8C),
+            QColor(0xC0, 0x39, 0x2B)};
+}
+
 LogAxis LogAxis::covering(double low, double high) {
     LogAxis axis;
     axis.firstDecade = static_cast<int>(std::floor(decadeOf(low)));
@@ -74,7 +77,8 @@ std::string DecadeLabel(int exponent) {
 }
 
 void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const CurveSample> samples,
-                   const std::optional<KneePoint>& knee, const QFont& labelFont, double pt) {
+                   const std::optional<KneePoint>& knee, const QFont& labelFont, double pt,
+                   const CurvePlotColours& colours) {
     if (samples.size() < 2) {
         return;
     }
@@ -114,7 +118,7 @@ void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const Curve
             const bool minor = axis.decades() <= kMostDecadesWithMinorLines;
             for (int m = 1; m <= (k < axis.lastDecade && minor ? 9 : 1); ++m) {
                 painter.setPen(
-                    QPen(m == 1 ? kDecadeColour : kMinorColour, (m == 1 ? 0.5 : 0.3) * pt));
+                    QPen(m == 1 ? colours.decade : colours.minor, (m == 1 ? 0.5 : 0.3) * pt));
                 const double f = axis.fraction(m * decade);
                 if (horizontal) {
                     const double y = area.bottom() - area.height() * f;
@@ -126,15 +130,15 @@ void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const Curve
             }
         }
     };
-    painter.fillRect(area, Qt::white);
+    painter.fillRect(area, colours.background);
     drawGrid(xAxis, false);
     drawGrid(yAxis, true);
-    painter.setPen(QPen(kFrameColour, 0.6 * pt));
+    painter.setPen(QPen(colours.frame, 0.6 * pt));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
 
     // Decade labels and axis titles.
-    painter.setPen(kLabelColour);
+    painter.setPen(colours.label);
     const int yStep = labelStep(yAxis.decades());
     for (int k = yAxis.firstDecade; k <= yAxis.lastDecade; k += yStep) {
         const QString label = QString::fromStdString(DecadeLabel(k));
@@ -163,10 +167,10 @@ void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const Curve
     for (const CurveSample& s : samples) {
         curve << toPoint(s.current, s.voltage);
     }
-    painter.setPen(QPen(kCurveColour, 1.1 * pt, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(colours.curve, 1.1 * pt, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPolyline(curve);
-    painter.setBrush(Qt::white);
-    painter.setPen(QPen(kCurveColour, 0.8 * pt));
+    painter.setBrush(colours.background);
+    painter.setPen(QPen(colours.curve, 0.8 * pt));
     for (const QPointF& at : curve) {
         drawMarker(painter, at, 1.8 * pt);
     }
@@ -174,12 +178,12 @@ void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const Curve
     // The knee point, with dashed guides to both axes.
     if (knee) {
         const QPointF at = toPoint(knee->current, knee->voltage);
-        QPen guide(kKneeColour, 0.6 * pt, Qt::DashLine);
+        QPen guide(colours.knee, 0.6 * pt, Qt::DashLine);
         painter.setPen(guide);
         painter.drawLine(at, QPointF(area.left(), at.y()));
         painter.drawLine(at, QPointF(at.x(), area.bottom()));
-        painter.setPen(QPen(kKneeColour, 0.8 * pt));
-        painter.setBrush(kKneeColour);
+        painter.setPen(QPen(colours.knee, 0.8 * pt));
+        painter.setBrush(colours.knee);
         drawDiamond(painter, at, 3.2 * pt);
     }
 
@@ -191,17 +195,17 @@ void DrawCurvePlot(QPainter& painter, const QRectF& frame, std::span<const Curve
         16 * pt;
     const QRectF legend(area.right() - legendWidth - 4 * pt, area.bottom() - 2 * line - 8 * pt,
                         legendWidth, 2 * line + 4 * pt);
-    painter.setPen(QPen(kDecadeColour, 0.4 * pt));
-    painter.setBrush(Qt::white);
+    painter.setPen(QPen(colours.decade, 0.4 * pt));
+    painter.setBrush(colours.background);
     painter.drawRect(legend);
     const QPointF firstMark(legend.left() + 6 * pt, legend.top() + 2 * pt + line / 2);
-    painter.setPen(QPen(kCurveColour, 0.8 * pt));
+    painter.setPen(QPen(colours.curve, 0.8 * pt));
     drawMarker(painter, firstMark, 1.8 * pt);
     const QPointF secondMark(firstMark.x(), firstMark.y() + line);
-    painter.setPen(QPen(kKneeColour, 0.8 * pt));
-    painter.setBrush(kKneeColour);
+    painter.setPen(QPen(colours.knee, 0.8 * pt));
+    painter.setBrush(colours.knee);
     drawDiamond(painter, secondMark, 3.2 * pt);
-    painter.setPen(kLabelColour);
+    painter.setPen(colours.label);
     painter.drawText(QPointF(firstMark.x() + 6 * pt, firstMark.y() + metrics.capHeight() / 2),
                      measured);
     painter.drawText(QPointF(secondMark.x() + 6 * pt, secondMark.y() + metrics.capHeight() / 2),

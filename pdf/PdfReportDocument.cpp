@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
@@ -24,7 +25,7 @@ namespace varne {
 namespace {
 
 // Qt's PDF user space at this resolution; everything below is placed in its units.
-constexpr int kResolution = 1200;
+constexpr int kResolution = kReportResolution;
 constexpr double kPt = kResolution / 72.0;
 constexpr double mm(double millimetres) {
     return millimetres * kResolution / 25.4;
@@ -177,9 +178,9 @@ public:
     }
 
     // Second pass: draws the pages as laid out.
-    bool paint(QPdfWriter& writer, const std::vector<Page>& pages) {
+    bool paint(QPagedPaintDevice& device, const std::vector<Page>& pages) {
         for (std::size_t n = 0; n < pages.size(); ++n) {
-            if (n > 0 && !writer.newPage()) {
+            if (n > 0 && !device.newPage()) {
                 return false;
             }
             double tableTop = 0;
@@ -364,6 +365,31 @@ private:
 
 } // namespace
 
+bool SetReportPageLayout(QPagedPaintDevice& device) {
+    return device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                            QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+}
+
+bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QString& error) {
+    if (device.logicalDpiX() != kResolution || device.logicalDpiY() != kResolution) {
+        error = QStringLiteral("the device does not paint at %1 dots per inch").arg(kResolution);
+        return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        error = QStringLiteral("the page device could not start");
+        return false;
+    }
+    ReportPainter report(painter, content);
+    const std::vector<Page> pages = report.paginate();
+    const bool painted = report.paint(device, pages);
+    if (!painter.end() || !painted) {
+        error = QStringLiteral("the page device failed");
+        return false;
+    }
+    return true;
+}
+
 QByteArray RenderPdfReport(const PdfReportContent& content, QString& error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -371,22 +397,13 @@ QByteArray RenderPdfReport(const PdfReportContent& content, QString& error) {
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+        SetReportPageLayout(writer);
         writer.setTitle(kTitle);
         writer.setCreator(
             QStringLiteral("Varne Report %1").arg(QString::fromLatin1(kProgramVersion)));
-
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            error = QStringLiteral("the PDF writer could not start");
-            return {};
-        }
-        ReportPainter report(painter, content);
-        const std::vector<Page> pages = report.paginate();
-        const bool painted = report.paint(writer, pages);
-        if (!painter.end() || !painted) {
-            error = QStringLiteral("the PDF writer failed");
+        QString paintError;
+        if (!PaintReport(writer, content, paintError)) {
+            error = QStringLiteral("the PDF writer failed: ") + paintError;
             return {};
         }
     }

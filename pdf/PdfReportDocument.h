@@ -7,6 +7,8 @@
 #include <QString>
 #include <span>
 
+class QPagedPaintDevice;
+
 namespace varne {
 
 // What a PDF report shows: a header of facts about where the records come from, then one table
@@ -15,6 +17,19 @@ struct PdfReportContent {
     ReportFacts facts;
     std::span<const TestRecord> records;
 };
+
+// The resolution the report's pages are laid out at, in dots per inch.
+inline constexpr int kReportResolution = 1200;
+
+// Readies a paged device (a PDF writer, a printer) for the report's pages: A4 portrait without
+// margins of its own (the pages draw theirs). Its resolution is set by its owner to
+// kReportResolution.
+bool SetReportPageLayout(QPagedPaintDevice& device);
+
+// Paints the report's pages on a device readied by SetReportPageLayout at kReportResolution:
+// the pages of RenderPdfReport, for the PDF writer or for a printer and its preview. False with
+// `error` set when the device cannot take them.
+bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QString& error);
 
 // The report as PDF bytes: A4 portrait with a binding margin on the left, "page N of M" and the
 // program's name and version in every footer, fonts embedded, plots as vector drawing. Empty

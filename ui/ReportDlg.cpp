@@ -13,6 +13,9 @@
 #include "ui/SkinRegion.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QKeyEvent>
@@ -20,7 +23,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QWindow>
+#include <filesystem>
 
 namespace varne {
 
@@ -152,12 +158,37 @@ std::unique_ptr<QMenu> CReportDlg::makeWindowMenu() {
     auto menu = std::make_unique<QMenu>(this);
     QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuText));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommandId); });
+    QAction* records = menu->addAction(QStringLiteral("Records..."));
+    connect(records, &QAction::triggered, this, [this] { OpenRecordsWindow(); });
     return menu;
 }
 
 void CReportDlg::OnGetReport() {
     download_.OnGetReport();
     followBusyCursor();
+}
+
+bool CReportDlg::OpenRecordsWindow() {
+    // The records window is a program of its own, beside this one (or on the PATH). It opens
+    // this dialog's library; a library named by VARNE_LIBRARY it finds there itself.
+    QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/varne-records");
+    if (!QFileInfo(program).isExecutable()) {
+        program = QStandardPaths::findExecutable(QStringLiteral("varne-records"));
+    }
+    QStringList arguments;
+    if (qEnvironmentVariableIsEmpty(library::kLibraryEnvironmentVariable)) {
+        arguments << QStringLiteral("--library")
+                  << QFile::decodeName(
+                         std::filesystem::absolute(
+                             library::DefaultLibraryFile(download_.paths().textReportPath))
+                             .string()
+                             .c_str());
+    }
+    if (program.isEmpty() || !QProcess::startDetached(program, arguments)) {
+        messages_.error("The records window (varne-records) could not be started.");
+        return false;
+    }
+    return true;
 }
 
 void CReportDlg::OnAbout() {

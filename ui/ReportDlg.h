@@ -41,8 +41,12 @@ public:
     CReportDlg(const CReportDlg&) = delete;
     CReportDlg& operator=(const CReportDlg&) = delete;
 
-    // The window's menu (opened by the right mouse button): the About command.
+    // The window's menu (opened by the right mouse button): the About command, and the records
+    // window.
     std::unique_ptr<QMenu> makeWindowMenu();
+    // Starts the records window on this dialog's library; false, with the reason told, when it
+    // cannot be started.
+    bool OpenRecordsWindow();
 
     CSkinButton& getReportButton() { return m_btnGetReport; }
     QRadioButton& wordFormatButton() { return m_radioWord; }

@@ -6,8 +6,8 @@ _varne_commands="get import history export ports render simulate help"
 _varne_top_options="-h --help -v --version"
 _varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library"
 _varne_options_import="-h --help --help-all --version --handshake --library"
-_varne_options_history="-h --help --help-all --version --since --until --kind --new --limit --library"
-_varne_options_export="-h --help --help-all --version --format --since --until --kind --new --limit --output --library"
+_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --library"
+_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --output --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
 _varne_options_render="-h --help --help-all --version --handshake --format --output"
 _varne_options_simulate="-h --help --version --image --handshake --fault --no-pace"
@@ -32,7 +32,7 @@ _varne_option_values() {
     "export --format")
         mapfile -t COMPREPLY < <(compgen -W "csv json pdf" -- "$cur")
         ;;
-    *" --since" | *" --until" | *" --kind" | *" --limit")
+    *" --since" | *" --until" | *" --kind" | *" --search" | *" --limit")
         COMPREPLY=()
         ;;
     *" --library")

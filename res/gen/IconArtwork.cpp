@@ -59,19 +59,56 @@ void DrawWaveform(QPainter& painter) {
     painter.drawEllipse(QPointF(kTrip, 44.0), 14.0, 14.0);
 }
 
-} // namespace
+// Rows of a table, the second one chosen.
+void DrawRows(QPainter& painter) {
+    painter.setPen(Qt::NoPen);
+    for (int row = 0; row < 4; ++row) {
+        const QRectF bar(44.0, 50.0 + row * 30.0, 168.0, 18.0);
+        painter.setBrush(row == 1 ? QColor(236, 148, 32) : QColor(150, 164, 184));
+        painter.drawRoundedRect(bar, 6.0, 6.0);
+    }
+}
 
-QImage DrawIcon(int size) {
+// A rising curve that bends at its knee, with the knee marked.
+void DrawCurve(QPainter& painter) {
+    QPainterPath curve;
+    curve.moveTo(48.0, 212.0);
+    curve.cubicTo(90.0, 196.0, 118.0, 178.0, 150.0, 176.0);
+    curve.lineTo(208.0, 170.0);
+    painter.setPen(QPen(QColor(226, 232, 240), 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(curve);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(236, 148, 32));
+    painter.drawEllipse(QPointF(146.0, 177.0), 11.0, 11.0);
+}
+
+QImage paintedIcon(int size, void (*draw)(QPainter&)) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / kGrid, size / kGrid);
     DrawTile(painter);
-    DrawGrid(painter);
-    DrawWaveform(painter);
+    draw(painter);
     painter.end();
     return image;
+}
+
+} // namespace
+
+QImage DrawRecordsIcon(int size) {
+    return paintedIcon(size, [](QPainter& painter) {
+        DrawRows(painter);
+        DrawCurve(painter);
+    });
+}
+
+QImage DrawIcon(int size) {
+    return paintedIcon(size, [](QPainter& painter) {
+        DrawGrid(painter);
+        DrawWaveform(painter);
+    });
 }
 
 } // namespace varne::gen

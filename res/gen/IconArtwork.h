@@ -8,4 +8,8 @@ namespace varne::gen {
 // relay test on a dark steel tile.
 QImage DrawIcon(int size);
 
+// The records window's icon: the same tile holding rows of a table, one of them chosen, and an
+// excitation curve with its knee point.
+QImage DrawRecordsIcon(int size);
+
 } // namespace varne::gen

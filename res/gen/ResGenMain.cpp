@@ -52,9 +52,17 @@ int main(int argc, char** argv) {
     if (!varne::gen::WriteBmp24(skin, (out / "skin" / "skin.bmp").string())) {
         return Fail("cannot write the skin bitmap");
     }
-    for (const auto& [size, name] : {std::pair{256, "varne.png"}, std::pair{64, "varne-64.png"}}) {
-        const std::string path = (out / "icons" / name).string();
-        if (!varne::gen::DrawIcon(size).save(QString::fromStdString(path), "PNG")) {
+    struct Icon {
+        int size;
+        const char* name;
+        QImage (*draw)(int);
+    };
+    for (const Icon& icon : {Icon{256, "varne.png", varne::gen::DrawIcon},
+                             Icon{64, "varne-64.png", varne::gen::DrawIcon},
+                             Icon{256, "varne-records.png", varne::gen::DrawRecordsIcon},
+                             Icon{64, "varne-records-64.png", varne::gen::DrawRecordsIcon}}) {
+        const std::string path = (out / "icons" / icon.name).string();
+        if (!icon.draw(icon.size).save(QString::fromStdString(path), "PNG")) {
             return Fail("cannot write " + path);
         }
     }

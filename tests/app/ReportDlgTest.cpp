@@ -7,6 +7,7 @@
 #include "support/DemoReport.h"
 #include "support/ProcessRunner.h"
 #include "support/RecordingMessageSink.h"
+#include "support/TestFiles.h"
 #include "ui/AboutDlg.h"
 #include "ui/SkinButton.h"
 
@@ -18,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -278,7 +280,7 @@ TEST_F(ReportDlgTest, TheWindowMenuOpensTheAboutBox) {
     auto dialog = makeDialog();
     dialog->show();
     const auto menu = dialog->makeWindowMenu();
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2) << "About..., then the records window";
     QAction* about = menu->actions().front();
     EXPECT_EQ(about->text(), "?? Lumenta(&A)...");
 
@@ -295,6 +297,44 @@ TEST_F(ReportDlgTest, TheWindowMenuOpensTheAboutBox) {
     EXPECT_EQ(again.caption, "About...");
     dialog->OnSysCommand(0x20);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ReportDlgTest, TheWindowMenuOpensTheRecordsWindowOnTheDialogsLibrary) {
+    copyShippedConfiguration();
+    auto dialog = makeDialog();
+    const auto menu = dialog->makeWindowMenu();
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* records = menu->actions().back();
+    EXPECT_EQ(records->text(), "Records...");
+
+    // A stand-in for the program on the PATH, that writes down how it was started.
+    const QString bin = path("bin");
+    QDir().mkpath(bin);
+    writeFile(bin + "/varne-records",
+              "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/started.part\" && "
+              "mv \"$(dirname \"$0\")/started.part\" \"$(dirname \"$0\")/started\"\n");
+    QFile::setPermissions(bin + "/varne-records",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+    qunsetenv("VARNE_LIBRARY");
+    records->trigger();
+    for (int i = 0; i < 100 && !QFile::exists(bin + "/started"); ++i) {
+        QThread::msleep(50);
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(readFile(bin + "/started"),
+              "--library\n" + QDir(this->path("Varne_Report")).filePath("records.sqlite").toUtf8() +
+                  "\n");
+    EXPECT_TRUE(messages_.messages.empty()) << testing::PrintToString(textsOf(messages_));
+
+    // Nowhere to be found: told.
+    qputenv("PATH", "/nonexistent");
+    EXPECT_FALSE(dialog->OpenRecordsWindow());
+    qputenv("PATH", path);
+    ASSERT_EQ(messages_.messages.size(), 1u);
+    EXPECT_EQ(messages_.messages[0].text,
+              "The records window (varne-records) could not be started.");
 }
 
 TEST_F(ReportDlgTest, EnterAndEscapeEndTheDialog) {

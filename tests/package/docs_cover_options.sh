@@ -4,11 +4,14 @@
 # option in bold, in that command's own section) and is offered by the bash completion, which
 # offers no option or command that is gone.
 # A new command or option fails here until res/man/*.scd and res/completion/varne.bash have it.
-# Usage: docs_cover_options.sh VARNE ORVEX_REPORT SOURCE_ROOT
+# Usage: docs_cover_options.sh VARNE ORVEX_REPORT VARNE_RECORDS SOURCE_ROOT
 set -uo pipefail
 varne=$1
 orvex=$2
-root=$3
+records=$3
+root=$4
+records_man=$root/res/man/varne-records.1.scd
+records_completion=$root/res/completion/varne-records.bash
 varne_man=$root/res/man/varne.1.scd
 orvex_man=$root/res/man/orvex_report.1.scd
 completion=$root/res/completion/varne.bash
@@ -84,6 +87,20 @@ for option in $orvex_options; do
     grep -E '^\*-' "$orvex_man" | grep -qF -- "*$option*" ||
         fail "orvex_report.1: no entry for $option (a line *$option* ...)"
 done
+
+# varne-records: its man page and its own completion offer exactly its options.
+records_options=$(QT_QPA_PLATFORM=offscreen "$records" --help | options_of)
+[ -n "$records_options" ] || fail "varne-records --help lists no option"
+for option in $records_options; do
+    grep -E '^\*-' "$records_man" | grep -qF -- "*$option*" ||
+        fail "varne-records.1: no entry for $option (a line *$option* ...)"
+done
+records_offered=$(bash -c '
+    source "$1"
+    COMP_WORDS=(varne-records -); COMP_CWORD=1
+    _varne_records
+    printf "%s\n" "${COMPREPLY[@]}"' complete "$records_completion" | sort -u)
+same_words "varne-records -" "$records_options" "$records_offered"
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures problem(s): add new commands and options to res/man/*.scd and res/completion/varne.bash"

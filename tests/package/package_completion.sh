@@ -31,6 +31,8 @@ expect get varne g
 commands=$("$scratch/root/usr/bin/varne" --help | awk '/^Commands:/ { on = 1; next } /^$/ { on = 0 } on && /^  [a-z]/ { print $1 }')
 expect "$(printf '%s\nhelp\n' "$commands")" varne ""
 expect --format varne get --fo
+expect --search varne history --sea
+expect --search varne export --sea
 expect $'txt\ndocx\npdf' varne get --format ""
 expect docx varne get --format d
 expect $'txt\ndocx\npdf' varne render --format ""
@@ -50,4 +52,12 @@ expect "$scratch/dev/ttyFAKE0" varne get --port "$scratch/dev/tty"
 # render's IMAGE is a file.
 touch "$scratch/image.bin"
 expect "$scratch/image.bin" varne render "$scratch/ima"
+# varne-records has its own completion.
+records_completion=$scratch/root/usr/share/bash-completion/completions/varne-records
+records_offer=$(bash -c '
+    source "$1"
+    COMP_WORDS=(varne-records --li); COMP_CWORD=1
+    _varne_records
+    printf "%s\n" "${COMPREPLY[@]}"' completion "$records_completion")
+[ "$records_offer" = --library ] || fail "varne-records --li: offered [$records_offer], expected [--library]"
 finish

@@ -12,7 +12,7 @@ extract_package
 root=$scratch/root
 varne=$root/usr/bin/varne
 
-for program in "$root/usr/bin/varne" "$root/usr/bin/orvex_report"; do
+for program in "$root/usr/bin/varne" "$root/usr/bin/orvex_report" "$root/usr/bin/varne-records"; do
     name=$(basename "$program")
     file "$program" | grep -q ', stripped' || fail "$name is not stripped: $(file "$program")"
     readelf -S "$program" | grep -q '\.debug_' && fail "$name keeps debug sections"
@@ -25,7 +25,9 @@ done
 [ "$("$varne" --version)" = "varne $version" ] || fail "varne --version: $("$varne" --version)"
 QT_QPA_PLATFORM=offscreen "$root/usr/bin/orvex_report" --version | grep -qF "$version" ||
     fail "orvex_report --version does not say $version"
-for page in varne orvex_report; do
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/varne-records" --version | grep -qF "$version" ||
+    fail "varne-records --version does not say $version"
+for page in varne orvex_report varne-records; do
     gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
     zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "$page.1 is no man page"
 done

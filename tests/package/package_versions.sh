@@ -12,9 +12,11 @@ changelog=$(head -n 1 "$root/res/debian/changelog")
     echo "res/debian/changelog starts with '$changelog': add an entry for $version-$revision"
     status=1
 }
-release=$(grep -m 1 -o '<release version="[^"]*"' "$root/res/metainfo/org.example.varne_report.metainfo.xml")
-[ "$release" = "<release version=\"$version\"" ] || {
-    echo "the metainfo's newest release is $release: add $version to res/metainfo/"
-    status=1
-}
+for metainfo in "$root"/res/metainfo/*.metainfo.xml; do
+    release=$(grep -m 1 -o '<release version="[^"]*"' "$metainfo")
+    [ "$release" = "<release version=\"$version\"" ] || {
+        echo "$(basename "$metainfo")'s newest release is $release: add $version to it"
+        status=1
+    }
+done
 exit $status

@@ -1,0 +1,29 @@
+#include "library/FilterText.h"
+
+namespace varne::library {
+
+std::string FilterText(const RecordFilter& filter) {
+    std::string text;
+    const auto add = [&text](const std::string& part) { text += text.empty() ? part : " " + part; };
+    if (filter.since) {
+        add("--since " + filter.since->toString(Qt::ISODate).toStdString());
+    }
+    if (filter.until) {
+        add("--until " + filter.until->toString(Qt::ISODate).toStdString());
+    }
+    if (!filter.kind.empty()) {
+        add("--kind " + filter.kind);
+    }
+    if (!filter.search.empty()) {
+        add("--search " + filter.search);
+    }
+    if (filter.limit) {
+        add("--limit " + std::to_string(*filter.limit));
+    }
+    if (filter.onlyNew) {
+        add("--new");
+    }
+    return text;
+}
+
+} // namespace varne::library

@@ -1,0 +1,80 @@
+#include "library/SearchIndex.h"
+
+#include "library/LikePattern.h"
+#include "library/RecordLibrary.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace varne::library {
+
+namespace {
+
+// Up to this many tests holding a word's letters are narrowed to through the index; a word in
+// more tests is found sooner by reading the tests in their order.
+constexpr int kMostNarrowedTests = 20000;
+// The index is read in runs of three letters.
+constexpr std::size_t kShortestIndexedWord = 3;
+
+// The index's query for the tests holding every run of three letters of the word (in any
+// order: the index keeps no positions, the text comparison after it does the rest).
+QString trigramQuery(const std::string& word) {
+    QStringList trigrams;
+    for (std::size_t i = 0; i + kShortestIndexedWord <= word.size(); ++i) {
+        QString trigram = QString::fromStdString(word.substr(i, kShortestIndexedWord));
+        trigram.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        trigrams << QLatin1Char('"') + trigram + QLatin1Char('"');
+    }
+    trigrams.removeDuplicates();
+    return trigrams.join(QStringLiteral(" AND "));
+}
+
+bool hasSearchIndex(RecordLibrary& library) {
+    if (library.dialect().engine() != LibraryLocation::Engine::SQLite) {
+        return false;
+    }
+    QSqlQuery query(library.database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.bindValue(0, QLatin1String(kSearchIndexTable));
+    return query.exec() && query.next();
+}
+
+// Whether few enough tests hold the word's letters for the index to narrow to them.
+bool fewHold(RecordLibrary& library, const QString& match) {
+    QSqlQuery query(library.database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? "
+                                 "LIMIT %2)")
+                      .arg(QLatin1String(kSearchIndexTable))
+                      .arg(kMostNarrowedTests + 1));
+    query.bindValue(0, match);
+    return query.exec() && query.next() && query.value(0).toInt() <= kMostNarrowedTests;
+}
+
+} // namespace
+
+QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values) {
+    const QString pattern =
+        QStringLiteral("%") + EscapeLike(QString::fromStdString(word)) + QStringLiteral("%");
+    QString condition = QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
+                                       "lower(r.date_text) LIKE ? ESCAPE '\\' OR "
+                                       "lower(r.result) LIKE ? ESCAPE '\\')");
+    // The index folds letters beyond ASCII by rules of its own: those words are compared only.
+    const bool ascii = std::all_of(word.begin(), word.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (library != nullptr && ascii && word.size() >= kShortestIndexedWord &&
+        hasSearchIndex(*library)) {
+        const QString match = trigramQuery(word);
+        if (fewHold(*library, match)) {
+            values << match;
+            condition = QStringLiteral("r.id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND ")
+                            .arg(QLatin1String(kSearchIndexTable)) +
+                        condition;
+        }
+    }
+    values << pattern << pattern << pattern;
+    return condition;
+}
+
+} // namespace varne::library

@@ -1,0 +1,133 @@
+#include "records/RecordFilterBar.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace varne::records {
+
+namespace {
+
+// Typing pauses this long before the table follows the search box.
+constexpr int kTypingPauseMs = 250;
+
+QDateEdit* dateEdit(const QString& name, QWidget* parent) {
+    auto* edit = new QDateEdit(QDate::currentDate(), parent);
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit->setEnabled(false);
+    edit->setAccessibleName(name);
+    return edit;
+}
+
+} // namespace
+
+RecordFilterBar::RecordFilterBar(QWidget* parent)
+    : QWidget(parent), search_(new QLineEdit(this)), kind_(new QComboBox(this)),
+      sinceOn_(new QCheckBox(tr("&From"), this)), since_(dateEdit(tr("First day"), this)),
+      untilOn_(new QCheckBox(tr("&To"), this)), until_(dateEdit(tr("Last day"), this)),
+      new_(new QCheckBox(tr("&New in the latest download"), this)), typing_(new QTimer(this)) {
+    setAccessibleName(tr("Filters"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+
+    search_->setPlaceholderText(tr("Search tests (Ctrl+F)"));
+    search_->setClearButtonEnabled(true);
+    search_->setAccessibleName(tr("Search"));
+    search_->setToolTip(tr("Tests where every word occurs in the heading, date or result"));
+    search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 28);
+    layout->addWidget(search_, 2);
+
+    auto* kindLabel = new QLabel(tr("&Kind:"), this);
+    kindLabel->setBuddy(kind_);
+    kind_->setAccessibleName(tr("Kind"));
+    kind_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout->addSpacing(8);
+    layout->addWidget(kindLabel);
+    layout->addWidget(kind_);
+    setKinds({});
+
+    layout->addSpacing(8);
+    layout->addWidget(sinceOn_);
+    layout->addWidget(since_);
+    layout->addWidget(untilOn_);
+    layout->addWidget(until_);
+    layout->addSpacing(8);
+    layout->addWidget(new_);
+    layout->addStretch(1);
+
+    typing_->setSingleShot(true);
+    typing_->setInterval(kTypingPauseMs);
+    connect(search_, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        typing_->stop();
+        emit filterChanged();
+    });
+    connect(typing_, &QTimer::timeout, this, &RecordFilterBar::filterChanged);
+    connect(kind_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
+    for (auto [check, edit] : {std::pair{sinceOn_, since_}, std::pair{untilOn_, until_}}) {
+        connect(check, &QCheckBox::toggled, edit, &QWidget::setEnabled);
+        connect(check, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
+        connect(edit, &QDateEdit::dateChanged, this, [this, check = check] {
+            if (check->isChecked()) {
+                emit filterChanged();
+            }
+        });
+    }
+    connect(new_, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
+}
+
+void RecordFilterBar::setKinds(const QStringList& kinds) {
+    const QString chosen = kind_->currentIndex() > 0 ? kind_->currentText() : QString();
+    const QSignalBlocker blocker(kind_);
+    kind_->clear();
+    kind_->addItem(tr("All kinds"));
+    kind_->addItems(kinds);
+    const int again = chosen.isEmpty() ? 0 : kind_->findText(chosen);
+    if (!chosen.isEmpty() && again < 0) {
+        kind_->addItem(chosen); // a kind no longer present stays chosen until changed
+    }
+    kind_->setCurrentIndex(chosen.isEmpty() ? 0 : kind_->findText(chosen));
+}
+
+library::RecordFilter RecordFilterBar::filter() const {
+    library::RecordFilter filter;
+    filter.search = search_->text().trimmed().toStdString();
+    if (kind_->currentIndex() > 0) {
+        filter.kind = kind_->currentText().toStdString();
+    }
+    if (sinceOn_->isChecked()) {
+        filter.since = since_->date();
+    }
+    if (untilOn_->isChecked()) {
+        filter.until = until_->date();
+    }
+    filter.onlyNew = new_->isChecked();
+    return filter;
+}
+
+void RecordFilterBar::focusSearch() {
+    search_->setFocus(Qt::ShortcutFocusReason);
+    search_->selectAll();
+}
+
+void RecordFilterBar::clear() {
+    {
+        const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_);
+        search_->clear();
+        kind_->setCurrentIndex(0);
+        sinceOn_->setChecked(false);
+        untilOn_->setChecked(false);
+        since_->setEnabled(false);
+        until_->setEnabled(false);
+        new_->setChecked(false);
+    }
+    typing_->stop();
+    emit filterChanged();
+}
+
+} // namespace varne::records

@@ -1,0 +1,353 @@
+#include "records/RecordTableModel.h"
+
+#include "export/ExportText.h"
+#include "library/LibraryError.h"
+#include "library/RecordLibrary.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <unordered_map>
+
+namespace varne::records {
+
+namespace {
+
+QString oneLine(const QString& text, const char* separator) {
+    return QString::fromStdString(JoinReportLines(text.toStdString(), separator));
+}
+
+// A download's time as the table shows it: its local date and time to the minute.
+QString downloadTime(const QString& isoTime) {
+    const QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
+    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : isoTime;
+}
+
+// The number of downloads that held the test of `records r`.
+QString downloadCountSql() {
+    return QStringLiteral("(SELECT COUNT(DISTINCT dr.download_id) FROM download_records dr "
+                          "WHERE dr.record_id = r.id)");
+}
+
+} // namespace
+
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void RecordTableModel::setLibrary(library::RecordLibrary* library) {
+    library_ = library;
+    reload();
+}
+
+void RecordTableModel::setFilter(const library::RecordFilter& filter) {
+    filter_ = filter;
+    reload();
+}
+
+void RecordTableModel::reload() {
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    readError_.clear();
+    readCounts();
+    endResetModel();
+}
+
+void RecordTableModel::readCounts() {
+    shown_ = 0;
+    total_ = 0;
+    counting_ = false;
+    if (counter_ != nullptr) {
+        counter_->disconnect(this);
+        counter_->deleteLater(); // its count, for an earlier filter, is dropped
+        counter_ = nullptr;
+    }
+    if (library_ == nullptr) {
+        return;
+    }
+    QSqlQuery total(library_->database());
+    total.setForwardOnly(true);
+    if (!total.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !total.next()) {
+        readError_ = total.lastError().text();
+        emit readFailed(readError_);
+        return;
+    }
+    total_ = total.value(0).toLongLong();
+    const library::FilterSql conditions = library::FilterConditions(*library_, filter_);
+    if (conditions.where.isEmpty()) {
+        shown_ = filter_.limit ? std::min<qlonglong>(total_, static_cast<qlonglong>(*filter_.limit))
+                               : total_;
+        return;
+    }
+    // The first page says how many there are when it is not full; otherwise the rest are
+    // counted while the first rows are already shown.
+    shown_ = kPageRows;
+    const Page* first = page(0);
+    if (first == nullptr) {
+        shown_ = 0;
+        return;
+    }
+    if (first->size() < static_cast<std::size_t>(kPageRows)) {
+        shown_ = static_cast<qlonglong>(first->size());
+        return;
+    }
+    if (filter_.limit && *filter_.limit <= static_cast<std::size_t>(kPageRows)) {
+        shown_ = static_cast<qlonglong>(*filter_.limit);
+        return;
+    }
+    countInBackground();
+}
+
+void RecordTableModel::countInBackground() {
+    counting_ = true;
+    counter_ = new QFutureWatcher<qlonglong>(this);
+    connect(counter_, &QFutureWatcher<qlonglong>::finished, this, &RecordTableModel::takeCount);
+    counter_->setFuture(QtConcurrent::run([location = library_->location(),
+                                           filter = filter_]() -> qlonglong {
+        try {
+            library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
+            const library::FilterSql conditions = library::FilterConditions(reader, filter);
+            QSqlQuery count(reader.database());
+            count.setForwardOnly(true);
+            bool ok =
+                count.prepare(QStringLiteral("SELECT COUNT(*) FROM records r") + conditions.where);
+            for (int i = 0; ok && i < conditions.values.size(); ++i) {
+                count.bindValue(i, conditions.values[i]);
+            }
+            if (!ok || !count.exec() || !count.next()) {
+                return -1;
+            }
+            const qlonglong counted = count.value(0).toLongLong();
+            return filter.limit
+                       ? std::min<qlonglong>(counted, static_cast<qlonglong>(*filter.limit))
+                       : counted;
+        } catch (const library::LibraryError&) {
+            return -1;
+        }
+    }));
+}
+
+void RecordTableModel::takeCount() {
+    QFutureWatcher<qlonglong>* counter = counter_;
+    counter_ = nullptr;
+    counting_ = false;
+    const qlonglong counted = counter->result();
+    counter->deleteLater();
+    if (counted < 0) {
+        readError_ = tr("the tests shown could not be counted");
+        emit readFailed(readError_);
+    } else if (counted > shown_) {
+        beginInsertRows({}, static_cast<int>(shown_),
+                        static_cast<int>(std::min<qlonglong>(counted, INT_MAX) - 1));
+        shown_ = counted;
+        endInsertRows();
+    } else if (counted < shown_) {
+        // Fewer than the first page held: the library changed meanwhile; read it again.
+        reload();
+        return;
+    }
+    emit rowsCounted();
+}
+
+QString RecordTableModel::orderSql() const {
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    const QString testOrder = library::TestOrderSql(filter_);
+    // The test order reversed: the oldest first, the undated first of all.
+    const QString reversedTestOrder =
+        filter_.since || filter_.until
+            ? QStringLiteral("r.tested_at ASC, r.id ASC")
+            : QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) DESC, "
+                             "r.tested_at ASC, r.id ASC");
+    switch (sortColumn_) {
+    case TestColumn:
+        return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
+    case ResultColumn:
+        return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
+    case DownloadsColumn:
+        return downloadCountSql() + direction + QStringLiteral(", ") + testOrder;
+    default:
+        return descending ? testOrder : reversedTestOrder;
+    }
+}
+
+const RecordTableModel::Page* RecordTableModel::page(int number) const {
+    if (const auto found = pages_.find(number); found != pages_.end()) {
+        recentPages_.remove(number);
+        recentPages_.push_front(number);
+        return &found->second;
+    }
+    if (library_ == nullptr || !readError_.isEmpty()) {
+        return nullptr;
+    }
+    library::FilterSql conditions = library::FilterConditions(*library_, filter_);
+    if (filter_.limit) {
+        // The newest N tests, then shown in the order asked for.
+        conditions.where = QStringLiteral(" WHERE r.id IN (SELECT r.id FROM records r") +
+                           conditions.where + QStringLiteral(" ORDER BY ") +
+                           library::TestOrderSql(filter_) +
+                           QStringLiteral(" LIMIT %1)").arg(*filter_.limit);
+    }
+    const qlonglong offset = static_cast<qlonglong>(number) * kPageRows;
+    const qlonglong rows = counting_ || shown_ - offset >= kPageRows ? kPageRows : shown_ - offset;
+    if (rows <= 0) {
+        return nullptr;
+    }
+    // The page's tests first, along the order's index alone, then their columns: skipping to a
+    // page far down reads no more than the index up to it.
+    QSqlQuery ids(library_->database());
+    ids.setForwardOnly(true);
+    bool ok = ids.prepare(QStringLiteral("SELECT r.id FROM records r") + conditions.where +
+                          QStringLiteral(" ORDER BY ") + orderSql() +
+                          QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset));
+    for (int i = 0; ok && i < conditions.values.size(); ++i) {
+        ids.bindValue(i, conditions.values[i]);
+    }
+    if (!ok || !ids.exec()) {
+        readError_ = ids.lastError().text();
+        emit readFailed(readError_);
+        return nullptr;
+    }
+    Page rowsRead;
+    rowsRead.reserve(static_cast<std::size_t>(rows));
+    std::unordered_map<qlonglong, std::size_t> indexOf;
+    QStringList idList;
+    while (ids.next()) {
+        const qlonglong id = ids.value(0).toLongLong();
+        indexOf.emplace(id, rowsRead.size());
+        idList << QString::number(id);
+        rowsRead.push_back(RecordRow{id, {}, {}, {}, {}, 0, {}});
+    }
+    ids.finish();
+    if (!rowsRead.empty()) {
+        QSqlQuery query(library_->database());
+        query.setForwardOnly(true);
+        const QString sql =
+            QStringLiteral("SELECT r.id, r.fingerprint, r.date_text, r.heading, r.result, ") +
+            downloadCountSql() +
+            QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
+                           "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
+                           "d.downloaded_at, d.id LIMIT 1) FROM records r WHERE r.id IN (") +
+            idList.join(QLatin1Char(',')) + QLatin1Char(')');
+        if (!query.exec(sql)) {
+            readError_ = query.lastError().text();
+            emit readFailed(readError_);
+            return nullptr;
+        }
+        while (query.next()) {
+            const auto found = indexOf.find(query.value(0).toLongLong());
+            if (found == indexOf.end()) {
+                continue;
+            }
+            RecordRow& row = rowsRead[found->second];
+            row.fingerprint = query.value(1).toString();
+            row.date = oneLine(query.value(2).toString(), " ");
+            row.test = oneLine(query.value(3).toString(), " ");
+            row.result = oneLine(query.value(4).toString(), " / ");
+            row.downloads = query.value(5).toInt();
+            row.firstDownload = downloadTime(query.value(6).toString());
+        }
+    }
+    while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
+        pages_.erase(recentPages_.back());
+        recentPages_.pop_back();
+    }
+    recentPages_.push_front(number);
+    return &(pages_[number] = std::move(rowsRead));
+}
+
+std::optional<RecordRow> RecordTableModel::rowAt(int row) const {
+    if (row < 0 || row >= rowCount()) {
+        return std::nullopt;
+    }
+    const Page* rows = page(row / kPageRows);
+    const auto at = static_cast<std::size_t>(row % kPageRows);
+    if (rows == nullptr || at >= rows->size()) {
+        return std::nullopt;
+    }
+    return (*rows)[at];
+}
+
+int RecordTableModel::rowOfFingerprint(const QString& fingerprint, int within) const {
+    const int last = std::min(within, rowCount());
+    for (int row = 0; row < last; ++row) {
+        const auto found = rowAt(row);
+        if (!found) {
+            return -1;
+        }
+        if (found->fingerprint == fingerprint) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(std::min<qlonglong>(shown_, INT_MAX));
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() ||
+        (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)) {
+        return {};
+    }
+    const auto row = rowAt(index.row());
+    if (!row) {
+        return {};
+    }
+    switch (index.column()) {
+    case TimeColumn:
+        return row->date;
+    case TestColumn:
+        return row->test;
+    case ResultColumn:
+        return row->result;
+    case DownloadsColumn:
+        if (row->downloads <= 1) {
+            return row->firstDownload;
+        }
+        return QStringLiteral("%1 (first %2)").arg(row->downloads).arg(row->firstDownload);
+    default:
+        return {};
+    }
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return QAbstractTableModel::headerData(section, orientation, role);
+    }
+    switch (section) {
+    case TimeColumn:
+        return tr("Test time");
+    case TestColumn:
+        return tr("Test");
+    case ResultColumn:
+        return tr("Result");
+    case DownloadsColumn:
+        return tr("Downloaded");
+    default:
+        return {};
+    }
+}
+
+void RecordTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) {
+        return;
+    }
+    if (column == sortColumn_ && order == sortOrder_) {
+        return;
+    }
+    sortColumn_ = column;
+    sortOrder_ = order;
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    endResetModel();
+}
+
+} // namespace varne::records

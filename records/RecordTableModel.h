@@ -1,0 +1,99 @@
+#pragma once
+
+#include "library/RecordSelection.h"
+
+#include <QAbstractTableModel>
+#include <QFutureWatcher>
+#include <QString>
+#include <cstddef>
+#include <list>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace varne::library {
+class RecordLibrary;
+}
+
+namespace varne::records {
+
+// One row of the table as the window shows it.
+struct RecordRow {
+    qlonglong id = 0;
+    QString fingerprint;
+    QString date;   // the date text as the report prints it
+    QString test;   // the heading's lines on one line
+    QString result; // the result's lines joined by " / "
+    int downloads = 0;
+    QString firstDownload; // the local time of the earliest download that held it
+};
+
+// The tests of a library that a filter selects, in pages read when the view first shows one of
+// their rows: a library of any size opens at once, and only the pages near what the view shows
+// stay in memory. Newest test first; every column sorts.
+class RecordTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { TimeColumn, TestColumn, ResultColumn, DownloadsColumn, ColumnCount };
+    // Rows per page read at once, and pages kept.
+    static constexpr int kPageRows = 200;
+    static constexpr std::size_t kKeptPages = 24;
+
+    explicit RecordTableModel(QObject* parent = nullptr);
+
+    // The library read (not owned; null: none) and the filter; the rows are read again.
+    void setLibrary(library::RecordLibrary* library);
+    void setFilter(const library::RecordFilter& filter);
+    const library::RecordFilter& filter() const { return filter_; }
+    // Reads the counts again and forgets the pages: tests added since show.
+    void reload();
+
+    // The tests the filter selects, and all tests of the library. While counting() the tests
+    // selected are still being counted (in the background, on a connection of their own):
+    // shownCount() is then the rows read so far, and rowsCounted() follows.
+    qlonglong shownCount() const { return shown_; }
+    bool counting() const { return counting_; }
+    qlonglong totalCount() const { return total_; }
+    // Why the library could not be read, after the last reading; empty when it could.
+    const QString& readError() const { return readError_; }
+
+    // The row's test; nothing when the row is out of range or cannot be read.
+    std::optional<RecordRow> rowAt(int row) const;
+    // The row of a test among the first `within` rows; -1 when it is not there.
+    int rowOfFingerprint(const QString& fingerprint, int within) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+signals:
+    // The library failed while the model read it; readError() tells why.
+    void readFailed(const QString& reason) const;
+    // The tests selected have been counted: shownCount() is their number.
+    void rowsCounted();
+
+private:
+    using Page = std::vector<RecordRow>;
+    const Page* page(int number) const;
+    QString orderSql() const;
+    void readCounts();
+    void countInBackground();
+    void takeCount();
+
+    library::RecordLibrary* library_ = nullptr;
+    library::RecordFilter filter_;
+    int sortColumn_ = TimeColumn;
+    Qt::SortOrder sortOrder_ = Qt::DescendingOrder;
+    qlonglong shown_ = 0;
+    qlonglong total_ = 0;
+    bool counting_ = false;
+    QFutureWatcher<qlonglong>* counter_ = nullptr; // the count under way, for this filter
+    mutable QString readError_;
+    mutable std::unordered_map<int, Page> pages_;
+    mutable std::list<int> recentPages_; // most recently used first
+};
+
+} // namespace varne::records

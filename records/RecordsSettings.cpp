@@ -1,0 +1,63 @@
+#include "records/RecordsSettings.h"
+
+namespace varne::records {
+
+namespace {
+
+const QString kLastLibrary = QStringLiteral("library/last");
+const QString kRecentLibraries = QStringLiteral("library/recent");
+const QString kGeometry = QStringLiteral("window/geometry");
+const QString kWindowState = QStringLiteral("window/state");
+const QString kSplitter = QStringLiteral("window/splitter");
+const QString kColumns = QStringLiteral("window/columns");
+
+} // namespace
+
+RecordsSettings::RecordsSettings()
+    : settings_(QStringLiteral("varne"), QStringLiteral("varne-records")) {}
+
+QString RecordsSettings::lastLibrary() const {
+    return settings_.value(kLastLibrary).toString();
+}
+
+void RecordsSettings::setLastLibrary(const QString& location) {
+    settings_.setValue(kLastLibrary, location);
+    QStringList recent = recentLibraries();
+    recent.removeAll(location);
+    recent.prepend(location);
+    while (recent.size() > kMostRecentLibraries) {
+        recent.removeLast();
+    }
+    settings_.setValue(kRecentLibraries, recent);
+}
+
+QStringList RecordsSettings::recentLibraries() const {
+    return settings_.value(kRecentLibraries).toStringList();
+}
+
+QByteArray RecordsSettings::geometry() const {
+    return settings_.value(kGeometry).toByteArray();
+}
+void RecordsSettings::setGeometry(const QByteArray& state) {
+    settings_.setValue(kGeometry, state);
+}
+QByteArray RecordsSettings::windowState() const {
+    return settings_.value(kWindowState).toByteArray();
+}
+void RecordsSettings::setWindowState(const QByteArray& state) {
+    settings_.setValue(kWindowState, state);
+}
+QByteArray RecordsSettings::splitterState() const {
+    return settings_.value(kSplitter).toByteArray();
+}
+void RecordsSettings::setSplitterState(const QByteArray& state) {
+    settings_.setValue(kSplitter, state);
+}
+QByteArray RecordsSettings::columnState() const {
+    return settings_.value(kColumns).toByteArray();
+}
+void RecordsSettings::setColumnState(const QByteArray& state) {
+    settings_.setValue(kColumns, state);
+}
+
+} // namespace varne::records

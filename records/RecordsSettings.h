@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+namespace varne::records {
+
+// What the records window remembers between runs (QSettings of the program): the library
+// opened last and those before it, the window's size and layout.
+class RecordsSettings {
+public:
+    static constexpr int kMostRecentLibraries = 8;
+
+    RecordsSettings();
+
+    // The library opened last, as the user would write it; empty when none.
+    QString lastLibrary() const;
+    // Remembers a library as the last, first in the recent list.
+    void setLastLibrary(const QString& location);
+    QStringList recentLibraries() const;
+
+    QByteArray geometry() const;
+    void setGeometry(const QByteArray& state);
+    QByteArray windowState() const;
+    void setWindowState(const QByteArray& state);
+    QByteArray splitterState() const;
+    void setSplitterState(const QByteArray& state);
+    QByteArray columnState() const;
+    void setColumnState(const QByteArray& state);
+
+private:
+    QSettings settings_;
+};
+
+} // namespace varne::records

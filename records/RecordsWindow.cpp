@@ -1,0 +1,671 @@
+#include "records/RecordsWindow.h"
+
+#include "base/MessageSink.h"
+#include "base/ProgramVersion.h"
+#include "export/ExportFormat.h"
+#include "library/FilterText.h"
+#include "library/LibraryError.h"
+#include "library/RecordLibrary.h"
+#include "library/SavedDownload.h"
+#include "pdf/PdfExport.h"
+#include "pdf/PdfReportDocument.h"
+#include "records/LibraryWatcher.h"
+#include "records/MessageBar.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "records/RecordsSettings.h"
+#include "report/files/OutputFile.h"
+#include "report/model/ReportFacts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+namespace varne::records {
+
+namespace {
+
+// Rows searched for the test that was current when the rows are read again.
+constexpr int kRowsSearchedAfterReload = 1000;
+
+// Keeps what a PDF export tells, for the window's message line.
+class KeptMessages : public MessageSink {
+public:
+    void show(const std::string& /*caption*/, const std::string& text, MessageKind kind) override {
+        text_ = text;
+        error_ = kind == MessageKind::Error;
+    }
+    const std::string& text() const { return text_; }
+    bool error() const { return error_; }
+
+private:
+    std::string text_;
+    bool error_ = false;
+};
+
+bool isRawDownload(const QUrl& url) {
+    return url.isLocalFile() &&
+           url.toLocalFile().endsWith(QLatin1String(".bin"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+RecordsWindow::RecordsWindow(QWidget* parent)
+    : QMainWindow(parent), model_(new RecordTableModel(this)), filterBar_(nullptr),
+      detail_(nullptr), table_(nullptr), splitter_(nullptr), messages_(nullptr),
+      watcher_(new LibraryWatcher(this)), countLabel_(new QLabel(this)),
+      libraryLabel_(new QLabel(this)) {
+    setWindowTitle(tr("Varne Records"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
+    setAcceptDrops(true);
+    buildActions();
+    buildMenus();
+    buildToolBar();
+    buildCentre();
+    countLabel_->setAccessibleName(tr("Tests shown"));
+    libraryLabel_->setAccessibleName(tr("Library"));
+    libraryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(countLabel_, 1);
+    statusBar()->addPermanentWidget(libraryLabel_);
+    connect(model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
+    connect(model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
+    connect(watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
+    restoreSettings();
+    updateStatus();
+}
+
+RecordsWindow::~RecordsWindow() {
+    watcher_->watch(nullptr);
+    model_->setLibrary(nullptr);
+}
+
+QAction* RecordsWindow::action(const QString& objectName) const {
+    return findChild<QAction*>(objectName);
+}
+
+void RecordsWindow::buildActions() {
+    const auto make = [this](const char* name, const QString& text, const QKeySequence& keys,
+                             const QString& tip, const QIcon& icon = {}) {
+        auto* a = new QAction(icon, text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        a->setStatusTip(tip);
+        a->setToolTip(tip);
+        addAction(a);
+        return a;
+    };
+    const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
+        return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
+    };
+    openAction_ = make("openLibrary", tr("&Open Library..."), QKeySequence::Open,
+                       tr("Open an SQLite library file or a postgresql:// address"),
+                       themed("document-open", QStyle::SP_DialogOpenButton));
+    importAction_ = make("import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
+                         tr("Add saved raw downloads (.bin) to the library"),
+                         themed("document-import", QStyle::SP_ArrowDown));
+    exportAction_ = make("export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+                         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
+                         themed("document-export", QStyle::SP_DialogSaveButton));
+    printAction_ = make("print", tr("&Print..."), QKeySequence::Print,
+                        tr("Print the tests shown, or the selected rows, with a preview"),
+                        themed("document-print", QStyle::SP_FileDialogDetailedView));
+    quitAction_ = make("quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
+                       themed("application-exit", QStyle::SP_DialogCloseButton));
+    findAction_ = make("find", tr("&Find..."), QKeySequence::Find,
+                       tr("Search the tests by heading, date or result"),
+                       themed("edit-find", QStyle::SP_FileDialogContentsView));
+    clearFiltersAction_ =
+        make("clearFilters", tr("C&lear Filters"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
+             tr("Show every test again"), themed("edit-clear", QStyle::SP_DialogResetButton));
+    selectAllAction_ =
+        make("selectAll", tr("Select &All"), QKeySequence::SelectAll, tr("Select every row shown"));
+    copyAction_ = make("copy", tr("&Copy"), QKeySequence::Copy,
+                       tr("Copy the selected rows as varne history prints them"),
+                       themed("edit-copy", QStyle::SP_FileIcon));
+    reloadAction_ =
+        make("reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
+             tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
+    detailsAction_ = make("details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
+                          tr("Show or hide the pane with the current test in full"));
+    detailsAction_->setCheckable(true);
+    detailsAction_->setChecked(true);
+    aboutAction_ = make("about", tr("&About Varne Records"), {}, tr("The program's version"));
+
+    connect(openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
+    connect(importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
+    connect(exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
+    connect(printAction_, &QAction::triggered, this, &RecordsWindow::print);
+    connect(quitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(findAction_, &QAction::triggered, this, [this] { filterBar_->focusSearch(); });
+    connect(clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_->clear(); });
+    connect(selectAllAction_, &QAction::triggered, this, [this] { table_->selectAll(); });
+    connect(copyAction_, &QAction::triggered, this, [this] {
+        QStringList lines;
+        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+            if (const auto row = model_->rowAt(index.row())) {
+                lines << row->date + QStringLiteral(" | ") + row->test +
+                             (row->result.isEmpty() ? QString()
+                                                    : QStringLiteral(" | ") + row->result);
+            }
+        }
+        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    });
+    connect(reloadAction_, &QAction::triggered, this, &RecordsWindow::reloadAfterAdd);
+    connect(aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
+}
+
+void RecordsWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->addAction(openAction_);
+    file->addSeparator();
+    // The download from the tester (F5) joins the file menu and the toolbar here.
+    file->addAction(importAction_);
+    file->addAction(exportAction_);
+    file->addAction(printAction_);
+    file->addSeparator();
+    file->addAction(quitAction_);
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(copyAction_);
+    edit->addAction(selectAllAction_);
+    edit->addSeparator();
+    edit->addAction(findAction_);
+    edit->addAction(clearFiltersAction_);
+    viewMenu_ = menuBar()->addMenu(tr("&View"));
+    viewMenu_->addAction(reloadAction_);
+    viewMenu_->addAction(detailsAction_);
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->addAction(aboutAction_);
+}
+
+void RecordsWindow::buildToolBar() {
+    QToolBar* bar = addToolBar(tr("Main"));
+    bar->setObjectName(QStringLiteral("mainToolBar"));
+    bar->setAccessibleName(tr("Main toolbar"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->addAction(openAction_);
+    bar->addSeparator();
+    bar->addAction(importAction_);
+    bar->addAction(exportAction_);
+    bar->addAction(printAction_);
+    bar->addSeparator();
+    bar->addAction(reloadAction_);
+    viewMenu_->addAction(bar->toggleViewAction());
+}
+
+void RecordsWindow::buildCentre() {
+    auto* centre = new QWidget(this);
+    auto* layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    filterBar_ = new RecordFilterBar(centre);
+    layout->addWidget(filterBar_);
+    messages_ = new MessageBar(centre);
+    auto* messageRow = new QWidget(centre);
+    auto* messageLayout = new QVBoxLayout(messageRow);
+    messageLayout->setContentsMargins(6, 0, 6, 4);
+    messageLayout->addWidget(messages_);
+    layout->addWidget(messageRow);
+
+    splitter_ = new QSplitter(Qt::Horizontal, centre);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    splitter_->setChildrenCollapsible(false);
+    table_ = new QTableView(splitter_);
+    table_->setModel(model_);
+    table_->setAccessibleName(tr("Tests"));
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_->setAlternatingRowColors(true);
+    table_->setShowGrid(false);
+    table_->setWordWrap(false);
+    table_->setSortingEnabled(true);
+    table_->setTabKeyNavigation(false);
+    table_->verticalHeader()->hide();
+    // Fixed rows: a million of them cost the view nothing until shown.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSortIndicator(RecordTableModel::TimeColumn, Qt::DescendingOrder);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
+    header->setHighlightSections(false);
+    const QFontMetrics metrics = table_->fontMetrics();
+    const int padding = 3 * metrics.averageCharWidth();
+    header->resizeSection(RecordTableModel::TimeColumn,
+                          metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
+                              padding);
+    header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
+    header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
+    header->resizeSection(RecordTableModel::DownloadsColumn,
+                          metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
+                              padding);
+    detail_ = new RecordDetailPane(splitter_);
+    splitter_->addWidget(table_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(0, 3);
+    splitter_->setStretchFactor(1, 2);
+    layout->addWidget(splitter_, 1);
+    setCentralWidget(centre);
+
+    connect(filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &RecordsWindow::showCurrent);
+    connect(model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
+    connect(detailsAction_, &QAction::toggled, detail_, &QWidget::setVisible);
+    setTabOrder(filterBar_->searchBox(), filterBar_->kindBox());
+    setTabOrder(filterBar_->newCheck(), table_);
+}
+
+void RecordsWindow::restoreSettings() {
+    RecordsSettings settings;
+    if (!restoreGeometry(settings.geometry())) {
+        resize(1280, 780);
+    }
+    restoreState(settings.windowState());
+    splitter_->restoreState(settings.splitterState());
+    if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
+        table_->horizontalHeader()->restoreState(columns);
+    }
+    detailsAction_->setChecked(!detail_->isHidden());
+}
+
+void RecordsWindow::closeEvent(QCloseEvent* event) {
+    RecordsSettings settings;
+    settings.setGeometry(saveGeometry());
+    settings.setWindowState(saveState());
+    settings.setSplitterState(splitter_->saveState());
+    settings.setColumnState(table_->horizontalHeader()->saveState());
+    event->accept();
+}
+
+bool RecordsWindow::openLibrary(const QString& locationText) {
+    std::string error;
+    const auto location =
+        library::ParseLibraryLocation(QFile::encodeName(locationText).toStdString(), error);
+    if (!location) {
+        messages_->showMessage(MessageBar::Kind::Error,
+                               tr("%1 is not a library location: %2")
+                                   .arg(locationText, QString::fromStdString(error)));
+        return false;
+    }
+    return openLibrary(*location);
+}
+
+bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    watcher_->watch(nullptr);
+    model_->setLibrary(nullptr);
+    library_.reset();
+    location_ = location;
+    try {
+        library_ = std::make_unique<library::RecordLibrary>(location,
+                                                            library::RecordLibrary::Access::Read);
+    } catch (const library::LibraryError& e) {
+        messages_->showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
+        setWindowTitle(tr("Varne Records"));
+        updateKinds();
+        updateStatus();
+        return false;
+    }
+    messages_->hide();
+    RecordsSettings().setLastLibrary(
+        location.engine == library::LibraryLocation::Engine::SQLite
+            ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
+            : QString::fromStdString(location.describe()));
+    setWindowTitle(tr("%1 — Varne Records").arg(QString::fromStdString(location.describe())));
+    model_->setFilter(filterBar_->filter());
+    model_->setLibrary(library_.get());
+    watcher_->watch(library_.get());
+    if (model_->rowCount() > 0) {
+        table_->selectionModel()->setCurrentIndex(
+            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateStatus();
+    // The kinds come after the first rows are shown.
+    QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
+    return model_->readError().isEmpty();
+}
+
+void RecordsWindow::applyFilter() {
+    model_->setFilter(filterBar_->filter());
+    if (model_->rowCount() > 0) {
+        table_->selectionModel()->setCurrentIndex(
+            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateStatus();
+}
+
+void RecordsWindow::reloadAfterAdd() {
+    const QModelIndex current = table_->currentIndex();
+    const auto currentRow = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
+    model_->reload();
+    if (currentRow) {
+        const int row = model_->rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
+        if (row >= 0) {
+            table_->selectionModel()->setCurrentIndex(model_->index(row, 0),
+                                                      QItemSelectionModel::ClearAndSelect |
+                                                          QItemSelectionModel::Rows);
+        }
+    } else if (model_->rowCount() > 0) {
+        table_->selectionModel()->setCurrentIndex(
+            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    updateKinds();
+    updateStatus();
+}
+
+void RecordsWindow::showCurrent() {
+    const QModelIndex current = table_->currentIndex();
+    const auto row = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
+    if (!row || !library_) {
+        detail_->showRecord(std::nullopt);
+        return;
+    }
+    try {
+        detail_->showRecord(ReadRecordDetails(*library_, row->fingerprint));
+    } catch (const library::LibraryError& e) {
+        detail_->showRecord(std::nullopt);
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void RecordsWindow::updateStatus() {
+    if (!library_) {
+        countLabel_->setText(tr("No library open"));
+        libraryLabel_->setText(location_ ? QString::fromStdString(location_->describe())
+                                         : QString());
+        return;
+    }
+    const qlonglong shown = model_->shownCount();
+    if (model_->counting()) {
+        countLabel_->setText(tr("Counting the tests shown of %1…").arg(model_->totalCount()));
+        return;
+    }
+    countLabel_->setText(
+        (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
+            .arg(model_->totalCount()));
+    libraryLabel_->setText(
+        tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
+}
+
+QString RecordsWindow::statusText() const {
+    return countLabel_->text() + QStringLiteral(" — ") + libraryLabel_->text();
+}
+
+void RecordsWindow::updateKinds() {
+    QStringList kinds;
+    if (library_) {
+        QSqlQuery query(library_->database());
+        query.setForwardOnly(true);
+        // From each kind to the next along the kinds' index: as quick for a million tests as
+        // for ten.
+        if (query.exec(QStringLiteral(
+                "WITH RECURSIVE k (kind) AS (SELECT MIN(kind) FROM records UNION ALL "
+                "SELECT (SELECT MIN(r.kind) FROM records r WHERE r.kind > k.kind) FROM k "
+                "WHERE k.kind IS NOT NULL) SELECT kind FROM k WHERE kind IS NOT NULL"))) {
+            while (query.next()) {
+                kinds << query.value(0).toString();
+            }
+        }
+    }
+    filterBar_->setKinds(kinds);
+}
+
+void RecordsWindow::tellReadFailure(const QString& reason) {
+    messages_->showMessage(MessageBar::Kind::Error,
+                           tr("The library cannot be read: %1").arg(reason));
+}
+
+library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
+    library::RecordFilter filter = model_->filter();
+    filterText = library::FilterText(filter);
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
+    if (selected.size() > 1 && selected.size() < model_->rowCount()) {
+        std::vector<std::string> fingerprints;
+        fingerprints.reserve(static_cast<std::size_t>(selected.size()));
+        for (const QModelIndex& index : selected) {
+            if (const auto row = model_->rowAt(index.row())) {
+                fingerprints.push_back(row->fingerprint.toStdString());
+            }
+        }
+        filter.fingerprints = std::move(fingerprints);
+        filterText += (filterText.empty() ? "" : ", ") +
+                      std::to_string(filter.fingerprints->size()) + " selected rows";
+    }
+    return filter;
+}
+
+std::optional<std::vector<library::LibraryRecord>>
+RecordsWindow::exportRecords(std::string& filterText) {
+    if (!library_) {
+        messages_->showMessage(MessageBar::Kind::Error, tr("No library is open."));
+        return std::nullopt;
+    }
+    try {
+        return library::SelectRecords(*library_, exportFilter(filterText),
+                                      library::RecordDetail::Full);
+    } catch (const library::LibraryError& e) {
+        tellReadFailure(QString::fromStdString(e.what()));
+        return std::nullopt;
+    }
+}
+
+bool RecordsWindow::exportTo(const QString& file) {
+    const std::filesystem::path path = QFile::encodeName(file).toStdString();
+    const auto format = ExportFormatOfFile(path);
+    if (!format) {
+        messages_->showMessage(MessageBar::Kind::Error,
+                               tr("%1: the name must end in .csv, .json or .pdf").arg(file));
+        return false;
+    }
+    std::string filterText;
+    const auto records = exportRecords(filterText);
+    if (!records) {
+        return false;
+    }
+    if (*format == ExportFormat::Pdf) {
+        KeptMessages told;
+        const bool written = WritePdfExport(*records, filterText, path, told);
+        messages_->showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
+                               QString::fromStdString(told.text()));
+        return written;
+    }
+    const std::string bytes = ExportText(*format, *records);
+    std::string error;
+    if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
+        messages_->showMessage(
+            MessageBar::Kind::Error,
+            tr("The export could not be written: %1").arg(QString::fromStdString(error)));
+        return false;
+    }
+    messages_->showMessage(MessageBar::Kind::Information,
+                           tr("%1 tests exported to %2").arg(records->size()).arg(file));
+    return true;
+}
+
+bool RecordsWindow::printTo(QPrinter& printer) {
+    std::string filterText;
+    const auto records = exportRecords(filterText);
+    if (!records) {
+        return false;
+    }
+    std::vector<TestRecord> tests;
+    tests.reserve(records->size());
+    for (const library::LibraryRecord& record : *records) {
+        tests.push_back(record.record);
+    }
+    printer.setResolution(kReportResolution);
+    printer.setFullPage(true);
+    SetReportPageLayout(printer);
+    QString error;
+    if (!PaintReport(printer, {ExportFacts(filterText, tests.size()), tests}, error)) {
+        messages_->showMessage(MessageBar::Kind::Error,
+                               tr("The pages could not be printed: %1").arg(error));
+        return false;
+    }
+    return true;
+}
+
+QStringList RecordsWindow::importFiles(const QStringList& files) {
+    QStringList lines;
+    if (files.isEmpty() || !location_) {
+        return lines;
+    }
+    bool failed = false;
+    try {
+        library::RecordLibrary writer(*location_, library::RecordLibrary::Access::Write);
+        for (const QString& file : files) {
+            const library::ImportOutcome imported = library::ImportSavedDownload(
+                writer, QFile::encodeName(file).toStdString(), std::nullopt);
+            const QString name = QFileInfo(file).fileName();
+            if (!imported.sidecarProblem.empty()) {
+                lines << QString::fromStdString(imported.sidecarProblem);
+            }
+            if (imported.added) {
+                lines << name + QStringLiteral(": ") +
+                             QString::fromStdString(library::ImportCountsText(*imported.added));
+            } else {
+                lines << QString::fromStdString(imported.refusal);
+                failed = true;
+            }
+        }
+    } catch (const library::LibraryError& e) {
+        lines << QString::fromStdString(e.what());
+        failed = true;
+    }
+    messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                           tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    if (!library_) {
+        const QString text = messages_->text();
+        if (openLibrary(*location_)) {
+            messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                                   text);
+        }
+    } else {
+        reloadAfterAdd();
+    }
+    return lines;
+}
+
+void RecordsWindow::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), isRawDownload)) {
+        event->acceptProposedAction();
+    }
+}
+
+void RecordsWindow::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (isRawDownload(url)) {
+            files << url.toLocalFile();
+        }
+    }
+    if (!files.isEmpty()) {
+        event->acceptProposedAction();
+        importFiles(files);
+    }
+}
+
+void RecordsWindow::chooseLibrary() {
+    RecordsSettings settings;
+    QDialog dialog(this);
+    dialog.setWindowTitle(tr("Open Library"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(tr("An SQLite library &file, or a PostgreSQL address "
+                                "postgresql://user@host/dbname:"),
+                             &dialog);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout;
+    auto* location = new QComboBox(&dialog);
+    location->setEditable(true);
+    location->addItems(settings.recentLibraries());
+    location->setMinimumContentsLength(48);
+    location->setAccessibleName(tr("Library location"));
+    label->setBuddy(location);
+    row->addWidget(location, 1);
+    auto* browse = new QPushButton(tr("&Browse..."), &dialog);
+    browse->setAccessibleName(tr("Choose a library file"));
+    row->addWidget(browse);
+    layout->addLayout(row);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, &dialog, [&dialog, location] {
+        const QString file = QFileDialog::getOpenFileName(
+            &dialog, tr("Open Library"), QString(),
+            tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
+        if (!file.isEmpty()) {
+            location->setEditText(file);
+        }
+    });
+    if (dialog.exec() == QDialog::Accepted && !location->currentText().trimmed().isEmpty()) {
+        openLibrary(location->currentText().trimmed());
+    }
+}
+
+void RecordsWindow::chooseImport() {
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, tr("Import Raw Downloads"), QString(), tr("Raw downloads (*.bin);;All files (*)"));
+    importFiles(files);
+}
+
+void RecordsWindow::chooseExport() {
+    QString selected;
+    const QString file = QFileDialog::getSaveFileName(
+        this, tr("Export Tests"), QStringLiteral("records.csv"),
+        tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
+    if (!file.isEmpty()) {
+        exportTo(file);
+    }
+}
+
+void RecordsWindow::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(tr("Print Preview — Varne Records"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { printTo(*target); });
+    preview.exec();
+}
+
+void RecordsWindow::about() {
+    QMessageBox::about(
+        this, tr("About Varne Records"),
+        tr("<b>Varne Records</b> %1<p>Every test downloaded from Varne relay test sets, "
+           "found, looked at, exported and printed.</p>")
+            .arg(QString::fromLatin1(kProgramVersion)));
+}
+
+} // namespace varne::records

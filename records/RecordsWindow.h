@@ -1,0 +1,118 @@
+#pragma once
+
+#include "library/LibraryLocation.h"
+#include "library/RecordSelection.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPrinter;
+class QSplitter;
+class QTableView;
+
+namespace varne::library {
+class RecordLibrary;
+}
+
+namespace varne::records {
+
+class LibraryWatcher;
+class MessageBar;
+class RecordDetailPane;
+class RecordFilterBar;
+class RecordTableModel;
+
+// The records window: every test of the record library in a table that filters as
+// `varne history` does, the current test in full beside it, and the library's exports, printing
+// and imports at hand.
+class RecordsWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit RecordsWindow(QWidget* parent = nullptr);
+    ~RecordsWindow() override;
+
+    // Opens the library for reading (never creating or changing it). False when it cannot be
+    // opened: the window then tells why and shows no tests.
+    bool openLibrary(const library::LibraryLocation& location);
+    // The same for a location as the user writes it (a file or a postgresql:// address).
+    bool openLibrary(const QString& locationText);
+
+    // Adds saved raw downloads to the library, as `varne import` does, and tells each file's
+    // counts ("a.bin: 30 tests, 30 new"). Returns those lines (and the failures').
+    QStringList importFiles(const QStringList& files);
+    // Writes the tests shown (or the selected rows, when more than one is selected) to `file`
+    // in the format its extension names, as `varne export` writes it. False when not written.
+    bool exportTo(const QString& file);
+    // Paints the same pages as the PDF export on a printer.
+    bool printTo(QPrinter& printer);
+
+    // What the window holds, for its tests.
+    RecordTableModel& model() const { return *model_; }
+    RecordFilterBar& filterBar() const { return *filterBar_; }
+    RecordDetailPane& detailPane() const { return *detail_; }
+    QTableView& table() const { return *table_; }
+    MessageBar& messageBar() const { return *messages_; }
+    QString statusText() const;
+    library::RecordLibrary* library() const { return library_.get(); }
+    QAction* action(const QString& objectName) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildToolBar();
+    void buildCentre();
+    void restoreSettings();
+    void applyFilter();
+    void reloadAfterAdd();
+    void showCurrent();
+    void updateStatus();
+    void updateKinds();
+    void tellReadFailure(const QString& reason);
+    void chooseLibrary();
+    void chooseImport();
+    void chooseExport();
+    void print();
+    void about();
+    // The filter of what an export or print takes: the filters, narrowed to the selected rows
+    // when more than one is selected.
+    library::RecordFilter exportFilter(std::string& filterText) const;
+    std::optional<std::vector<library::LibraryRecord>> exportRecords(std::string& filterText);
+
+    std::unique_ptr<library::RecordLibrary> library_;
+    std::optional<library::LibraryLocation> location_;
+    RecordTableModel* model_;
+    RecordFilterBar* filterBar_;
+    RecordDetailPane* detail_;
+    QTableView* table_;
+    QSplitter* splitter_;
+    MessageBar* messages_;
+    LibraryWatcher* watcher_;
+    QLabel* countLabel_;
+    QLabel* libraryLabel_;
+    QAction* openAction_ = nullptr;
+    QAction* importAction_ = nullptr;
+    QAction* exportAction_ = nullptr;
+    QAction* printAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* findAction_ = nullptr;
+    QAction* clearFiltersAction_ = nullptr;
+    QAction* selectAllAction_ = nullptr;
+    QAction* copyAction_ = nullptr;
+    QAction* reloadAction_ = nullptr;
+    QAction* detailsAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+};
+
+} // namespace varne::records

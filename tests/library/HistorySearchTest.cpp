@@ -1,0 +1,158 @@
+#include "LibraryEngines.h"
+#include "library/RecordLibrary.h"
+#include "library/RecordSelection.h"
+#include "support/DemoReport.h"
+#include "support/ProcessRunner.h"
+#include "support/TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace varne::test {
+namespace {
+
+// varne history and varne export --search, read against what the definition says: each word
+// of the search, case ignored, in the heading, the date text or the result text.
+class HistorySearchTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        const auto payload = demoPayload();
+        writeFile(path("demo.bin"), QByteArray(reinterpret_cast<const char*>(payload.data()),
+                                               static_cast<qsizetype>(payload.size())));
+        ASSERT_EQ(varne("import", {path("demo.bin")}).exitCode, 0);
+    }
+
+    ProcessResult varne(const QString& command, const QStringList& arguments) {
+        return runProgram(binaryPath("varne"),
+                          QStringList{command, "--library", libraryUrl()} + arguments, dir_.path());
+    }
+
+    // The fingerprints of the tests that the definition selects, newest first.
+    QStringList expected(const QString& search) {
+        const QJsonArray all =
+            QJsonDocument::fromJson(varne("export", {"--format", "json"}).out).array();
+        QStringList found;
+        const QStringList words =
+            search.toCaseFolded().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts);
+        for (const auto& value : all) {
+            const QJsonObject test = value.toObject();
+            const bool matches = std::all_of(words.begin(), words.end(), [&](const QString& word) {
+                return std::any_of(std::begin(kFields), std::end(kFields), [&](const char* field) {
+                    return test[field].toString().toCaseFolded().contains(word);
+                });
+            });
+            if (matches) {
+                found << test["fingerprint"].toString();
+            }
+        }
+        return found;
+    }
+
+    QStringList searched(const QString& search) {
+        const ProcessResult result = varne("export", {"--format", "json", "--search", search});
+        EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+        QStringList found;
+        for (const auto& value : QJsonDocument::fromJson(result.out).array()) {
+            found << value.toObject()["fingerprint"].toString();
+        }
+        return found;
+    }
+
+    static constexpr const char* kFields[] = {"heading", "date", "result"};
+};
+
+TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
+    const struct {
+        const char* search;
+        int tests;
+    } cases[] = {
+        {"excitation", 1},
+        {"EXCITATION curve", 1},
+        {"ct 2024-05-14", 5},      // a word of the heading and one of the date
+        {"pick up: 1.002a", 1},    // words of the result, its case ignored
+        {"ac-i1 0.953a", 1},       // heading and result together
+        {"  trip   time  ", -1},   // blanks around and between the words
+        {"testexcitation", 0},     // never across the heading's lines
+        {"ct excitation 2023", 0}, // every word must occur
+        {"15.200%", 1},            // LIKE's signs stand for themselves (the harmonic test)
+        {"%%", 0},
+        {"_", 0},
+        {"\"", 0}, // and the search index's quote
+        {"ü", 0},
+        {"ab", -1}, // shorter than the index's runs of three letters
+        {"v", -1},
+    };
+    for (const auto& c : cases) {
+        const QStringList wanted = expected(c.search);
+        if (c.tests >= 0) {
+            EXPECT_EQ(wanted.size(), c.tests) << c.search << ": the made-up data changed";
+        }
+        EXPECT_EQ(searched(c.search), wanted) << c.search;
+        const ProcessResult history = varne("history", {"--search", c.search});
+        ASSERT_EQ(history.exitCode, 0) << history.err.constData();
+        EXPECT_EQ(QString::fromUtf8(history.out).count('\n'), wanted.size()) << c.search;
+    }
+}
+
+TEST_P(HistorySearchTest, ASelectionOfAnyNumberOfRowsIsRead) {
+    const QJsonArray all =
+        QJsonDocument::fromJson(varne("export", {"--format", "json"}).out).array();
+    library::RecordFilter filter;
+    filter.fingerprints = std::vector<std::string>{};
+    for (int i = 0; i < 70000; ++i) { // more than either engine binds
+        filter.fingerprints->push_back(
+            QStringLiteral("%1").arg(i, 64, 16, QChar('0')).toStdString());
+    }
+    filter.fingerprints->push_back(all[3].toObject()["fingerprint"].toString().toStdString());
+    filter.fingerprints->push_back("not hexadecimal ' OR 1 = 1 --");
+    library::RecordLibrary library(location(), library::RecordLibrary::Access::Read);
+    const auto found = library::SelectRecords(library, filter, library::RecordDetail::Summary);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(found[0].fingerprint),
+              all[3].toObject()["fingerprint"].toString());
+    filter.fingerprints->clear();
+    EXPECT_TRUE(library::SelectRecords(library, filter, library::RecordDetail::Summary).empty());
+}
+
+// The search index is SQLite's.
+using SearchIndexTest = HistorySearchTest;
+
+TEST_P(SearchIndexTest, AWriterIndexesALibraryWrittenBeforeTheSearchIndexAndKeepsItUpToDate) {
+    {
+        // As an earlier program left it: no search index and no triggers.
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+        db.setDatabaseName(libraryUrl());
+        ASSERT_TRUE(db.open());
+        for (const char* sql :
+             {"DROP TRIGGER records_search_added", "DROP TRIGGER records_search_removed",
+              "DROP TRIGGER records_search_changed", "DROP TABLE records_search"}) {
+            EXPECT_TRUE(QSqlQuery(db).exec(sql)) << sql;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("earlier");
+    EXPECT_EQ(searched("excitation").size(), 1) << "found without the index";
+
+    // A second download (the same tests at another time) and one of other tests.
+    writeFile(path("again.bin"), readFile(path("demo.bin")));
+    ASSERT_EQ(varne("import", {path("again.bin")}).exitCode, 0);
+    EXPECT_EQ(searched("excitation"), expected("excitation"));
+    EXPECT_EQ(searched("synchronizing 57.32v"), expected("synchronizing 57.32v"));
+    EXPECT_EQ(searched("synchronizing 57.32v").size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HistorySearchTest,
+                         testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, SearchIndexTest, testing::Values(Engine::SQLite), engineName);
+
+} // namespace
+} // namespace varne::test

@@ -1,0 +1,473 @@
+#include "records/RecordsWindow.h"
+
+#include "LibraryEngines.h"
+#include "library/RecordLibrary.h"
+#include "records/CurvePlotWidget.h"
+#include "records/LibraryChoice.h"
+#include "records/MessageBar.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "report/image/ReportImageBuilder.h"
+#include "report/model/KneePoint.h"
+#include "support/DemoReport.h"
+#include "support/PdfFiles.h"
+#include "support/PostgresServer.h"
+#include "support/ProcessRunner.h"
+#include "support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+#include <QUrl>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace varne::test {
+namespace {
+
+// A download of tests first .. first + count - 1 of a made-up tester: test n is a Pick Up test
+// (n % 3 == 0), a CT ratio test (1) or an excitation curve (2), done n hours after
+// 1 November 2026, 00:20, with values of its own.
+std::vector<std::uint8_t> madeDownload(int first, int count) {
+    ReportImageBuilder builder;
+    for (int i = 0; i < count; ++i) {
+        const int n = first + i;
+        EntryFields fields;
+        fields.year = 26;
+        fields.month = 11;
+        fields.day = static_cast<std::uint8_t>(1 + n / 24);
+        fields.hour = static_cast<std::uint8_t>(n % 24);
+        fields.minute = 20;
+        fields.testType = n % 3 == 0 ? 0 : 5;
+        fields.subType = n % 3 == 2 ? 3 : 0;
+        const auto slot = static_cast<std::size_t>(i);
+        builder.entry(slot, fields).values(slot, 1.0f + static_cast<float>(n) * 0.25f, 0.5f, 1.0f);
+        if (n % 3 == 2) {
+            std::vector<std::pair<float, float>> curve;
+            for (int p = 1; p <= 10; ++p) {
+                curve.emplace_back(0.002f * static_cast<float>(p * p),
+                                   30.0f * std::sqrt(static_cast<float>(p)) +
+                                       static_cast<float>(n));
+            }
+            builder.curve(slot, curve, 10);
+        }
+    }
+    return builder.replyPayload();
+}
+
+QStringList lines(const QByteArray& text) {
+    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+}
+
+// Waits, the window's events running, until `done` or `ms` have passed.
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) {
+            return false;
+        }
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+class RecordsWindowTest : public EngineTest {
+protected:
+    // Opens the library in the window, shown and active as on a desktop, its kinds read.
+    void openWindow() {
+        ASSERT_TRUE(window_.openLibrary(libraryUrl())) << window_.messageBar().text().toStdString();
+        window_.show();
+        window_.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+        QCoreApplication::processEvents();
+    }
+
+    // Saves a download as varne get keeps it: the payload and a sidecar with its time.
+    QString saveDownload(const QString& name, int first, int count, int hour) {
+        const auto payload = madeDownload(first, count);
+        writeFile(path(name), QByteArray(reinterpret_cast<const char*>(payload.data()),
+                                         static_cast<qsizetype>(payload.size())));
+        QJsonObject sidecar;
+        sidecar["handshake"] = 7;
+        sidecar["port"] = "/dev/ttyUSB0";
+        sidecar["time"] = QStringLiteral("2026-12-01T%1:00:00+01:00").arg(hour, 2, 10, QChar('0'));
+        QString json = name;
+        json.replace(".bin", ".json");
+        writeFile(path(json), QJsonDocument(sidecar).toJson());
+        return path(name);
+    }
+
+    ProcessResult varne(const QString& command, const QStringList& arguments) {
+        return runProgram(binaryPath("varne"),
+                          QStringList{command, "--library", libraryUrl()} + arguments, dir_.path());
+    }
+
+    // The window on this test's library, filled by `varne import` of two downloads first.
+    void openFilled() {
+        ASSERT_EQ(
+            varne("import", {saveDownload("a.bin", 0, 30, 8), saveDownload("b.bin", 20, 30, 9)})
+                .exitCode,
+            0);
+        openWindow();
+    }
+
+    // The rows shown, each as `varne history` prints a test, through the window's Copy.
+    QStringList copiedRows() {
+        window_.action("selectAll")->trigger();
+        window_.action("copy")->trigger();
+        return QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    }
+
+    records::RecordsWindow window_;
+};
+
+TEST_P(RecordsWindowTest, EachFilterShowsTheRowsOfItsCommandLineTwin) {
+    openFilled();
+    records::RecordFilterBar& bar = window_.filterBar();
+    const auto search = [&](const QString& text) {
+        QTest::keyClick(&window_, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(bar.searchBox()->hasFocus());
+        QTest::keyClicks(bar.searchBox(), text);
+        QTest::keyClick(bar.searchBox(), Qt::Key_Return);
+    };
+    const auto kind = [&](const QString& text) {
+        bar.kindBox()->setFocus();
+        bar.kindBox()->setCurrentIndex(bar.kindBox()->findText(text));
+    };
+    const auto since = [&](QDate day) {
+        bar.sinceEdit()->setDate(day);
+        QTest::mouseClick(bar.sinceCheck(), Qt::LeftButton);
+    };
+    const auto until = [&](QDate day) {
+        bar.untilEdit()->setDate(day);
+        QTest::mouseClick(bar.untilCheck(), Qt::LeftButton);
+    };
+    struct Case {
+        QStringList twin;
+        std::function<void()> set;
+    };
+    const Case cases[] = {
+        {{}, [] {}},
+        {{"--search", "excitation"}, [&] { search("excitation"); }},
+        {{"--search", "ct 2026-11-02"}, [&] { search("ct 2026-11-02"); }},
+        {{"--search", "PICK up: 3.5"}, [&] { search("PICK up: 3.5"); }},
+        {{"--search", "no such test"}, [&] { search("no such test"); }},
+        {{"--kind", "CT Test"}, [&] { kind("CT Test"); }},
+        {{"--since", "2026-11-02"}, [&] { since(QDate(2026, 11, 2)); }},
+        {{"--until", "2026-11-01"}, [&] { until(QDate(2026, 11, 1)); }},
+        {{"--new"}, [&] { QTest::mouseClick(bar.newCheck(), Qt::LeftButton); }},
+        {{"--kind", "CT Test", "--search", "curve", "--since", "2026-11-02", "--until",
+          "2026-11-02"},
+         [&] {
+             kind("CT Test");
+             search("curve");
+             since(QDate(2026, 11, 2));
+             until(QDate(2026, 11, 2));
+         }},
+    };
+    for (const Case& c : cases) {
+        window_.action("clearFilters")->trigger();
+        c.set();
+        const ProcessResult history = varne("history", c.twin);
+        ASSERT_EQ(history.exitCode, 0) << history.err.constData();
+        const QStringList expected = lines(history.out);
+        EXPECT_EQ(copiedRows().join('\n').toStdString(), expected.join('\n').toStdString())
+            << c.twin.join(' ').toStdString();
+        EXPECT_EQ(window_.model().rowCount(), expected.size());
+        EXPECT_TRUE(window_.statusText().startsWith(QStringLiteral("%1 test%2 shown of 50")
+                                                        .arg(expected.size())
+                                                        .arg(expected.size() == 1 ? "" : "s")))
+            << window_.statusText().toStdString();
+    }
+}
+
+TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
+    openFilled();
+    QTest::keyClicks(window_.filterBar().searchBox(), "ct");
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    const QStringList newestFirst = lines(varne("history", {"--search", "ct"}).out);
+    QStringList oldestFirst = newestFirst;
+    std::reverse(oldestFirst.begin(), oldestFirst.end());
+    QTableView& table = window_.table();
+    table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::AscendingOrder);
+    EXPECT_EQ(copiedRows(), oldestFirst);
+    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
+    const QStringList byTest = copiedRows();
+    ASSERT_EQ(byTest.size(), newestFirst.size());
+    for (int i = 1; i < byTest.size(); ++i) {
+        const QString before = byTest[i - 1].section(" | ", 1, 1).toCaseFolded();
+        const QString after = byTest[i].section(" | ", 1, 1).toCaseFolded();
+        EXPECT_LE(before, after) << i;
+        if (before == after) { // then the newest first
+            EXPECT_GT(byTest[i - 1].section(" | ", 0, 0), byTest[i].section(" | ", 0, 0)) << i;
+        }
+    }
+    table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);
+    EXPECT_EQ(copiedRows(), newestFirst);
+}
+
+TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGivesItsPages) {
+    openFilled();
+    records::RecordFilterBar& bar = window_.filterBar();
+    bar.kindBox()->setCurrentIndex(bar.kindBox()->findText("CT Test"));
+    QTest::keyClicks(bar.searchBox(), "2026-11-02");
+    QTest::keyClick(bar.searchBox(), Qt::Key_Return);
+    const QStringList twin{"--kind", "CT Test", "--search", "2026-11-02"};
+    ASSERT_GT(window_.model().rowCount(), 2);
+    for (const char* format : {"csv", "json"}) {
+        const QString file = path(QStringLiteral("window.%1").arg(format));
+        ASSERT_TRUE(window_.exportTo(file)) << window_.messageBar().text().toStdString();
+        const ProcessResult exported = varne("export", QStringList{"--format", format} + twin);
+        ASSERT_EQ(exported.exitCode, 0) << exported.err.constData();
+        EXPECT_EQ(readFile(file).toStdString(), exported.out.toStdString()) << format;
+    }
+    ASSERT_TRUE(window_.exportTo(path("window.pdf")));
+    ASSERT_EQ(varne("export", QStringList{"--format", "pdf", "--output", path("varne.pdf")} + twin)
+                  .exitCode,
+              0);
+    const QString expectedText = pdfText(path("varne.pdf"));
+    ASSERT_TRUE(expectedText.contains("Excitation Curve"));
+    ASSERT_TRUE(expectedText.contains("--kind CT Test --search 2026-11-02"))
+        << expectedText.toStdString();
+    EXPECT_EQ(pdfText(path("window.pdf")).toStdString(), expectedText.toStdString());
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("printed.pdf"));
+    ASSERT_TRUE(window_.printTo(printer));
+    EXPECT_EQ(pdfText(path("printed.pdf")).toStdString(), expectedText.toStdString());
+    EXPECT_EQ(pdfInfo(path("printed.pdf"))["Pages"], pdfInfo(path("varne.pdf"))["Pages"]);
+
+    // Two selected rows: only they are written.
+    QTableView& table = window_.table();
+    table.selectRow(0);
+    table.selectionModel()->select(window_.model().index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_TRUE(window_.exportTo(path("selected.json")));
+    const QJsonArray selected = QJsonDocument::fromJson(readFile(path("selected.json"))).array();
+    ASSERT_EQ(selected.size(), 2);
+    EXPECT_EQ(selected[0].toObject()["fingerprint"].toString(),
+              window_.model().rowAt(0)->fingerprint);
+    EXPECT_EQ(selected[1].toObject()["fingerprint"].toString(),
+              window_.model().rowAt(2)->fingerprint);
+    EXPECT_FALSE(window_.exportTo(path("selected.txt")));
+    EXPECT_FALSE(QFile::exists(path("selected.txt")));
+}
+
+TEST_P(RecordsWindowTest, DroppedFilesAreImportedWithTheirCountsAndShown) {
+    ASSERT_EQ(varne("import", {saveDownload("a.bin", 0, 30, 8)}).exitCode, 0);
+    openWindow();
+    const QString b = saveDownload("b.bin", 20, 30, 9);
+    writeFile(path("short.bin"), QByteArray(100, '\x01'));
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(b), QUrl::fromLocalFile(path("short.bin"))});
+    const QPoint at = window_.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window_, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window_, &drop);
+    const QString told = window_.messageBar().text();
+    EXPECT_TRUE(told.contains("b.bin: 30 tests, 20 new")) << told.toStdString();
+    EXPECT_TRUE(told.contains("short.bin: not a complete report image")) << told.toStdString();
+    EXPECT_EQ(window_.model().rowCount(), 50);
+    EXPECT_EQ(copiedRows(), lines(varne("history", {}).out));
+
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent refused(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window_, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_P(RecordsWindowTest, ASecondProgramsDownloadAppearsWithinFiveSeconds) {
+    ASSERT_EQ(varne("import", {saveDownload("a.bin", 0, 30, 8)}).exitCode, 0);
+    openWindow();
+    window_.table().selectRow(4);
+    const QString current = window_.model().rowAt(4)->fingerprint;
+    ASSERT_EQ(window_.model().rowCount(), 30);
+    ASSERT_EQ(varne("import", {saveDownload("b.bin", 20, 30, 9)}).exitCode, 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitFor([&] { return window_.model().rowCount() == 50; }, 5000))
+        << window_.model().rowCount();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(copiedRows(), lines(varne("history", {}).out));
+    EXPECT_TRUE(window_.statusText().startsWith("50 tests shown of 50"));
+}
+
+TEST_P(RecordsWindowTest, TheCurrentTestIsShownInFullWithItsCurvePlotted) {
+    const auto payload = demoPayload();
+    writeFile(path("demo.bin"), QByteArray(reinterpret_cast<const char*>(payload.data()),
+                                           static_cast<qsizetype>(payload.size())));
+    ASSERT_EQ(varne("import", {path("demo.bin")}).exitCode, 0);
+    openWindow();
+    QTest::keyClicks(window_.filterBar().searchBox(), "excitation");
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    ASSERT_EQ(window_.model().rowCount(), 1);
+    records::RecordDetailPane& pane = window_.detailPane();
+    EXPECT_EQ(pane.reportText().toStdString(),
+              "CT Test\nExcitation Curve\n2024-05-14 10:26:41\n"
+              "0.005A/20.100V   0.010A/45.300V\n"
+              "0.020A/82.600V   0.040A/121.800V\n"
+              "0.080A/148.900V   0.150A/163.200V\n"
+              "0.300A/172.500V   0.600A/178.900V   "); // blanks as the report has them
+    EXPECT_TRUE(pane.showsPlot());
+    EXPECT_EQ(pane.kneeText(), "Knee point (IEC 61869-2): 138.4 V at 0.0622 A");
+    EXPECT_EQ(pane.downloadRows(), 1);
+
+    window_.action("clearFilters")->trigger();
+    QTest::keyClicks(window_.filterBar().searchBox(), "pick 1.002a");
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    ASSERT_EQ(window_.model().rowCount(), 1);
+    EXPECT_FALSE(pane.showsPlot());
+    EXPECT_EQ(pane.quantityRows(), 3);
+    EXPECT_TRUE(
+        pane.reportText().startsWith("Pick Up\n AC-I1\n2024-05-14 08:14:05\nPick up:  1.002A"))
+        << pane.reportText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsWindowTest,
+                         testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+// A library that cannot be opened is told with its reason, and left exactly as it was.
+class FailingLibraryTest : public testing::Test {
+protected:
+    QTemporaryDir dir_;
+    records::RecordsWindow window_;
+};
+
+TEST_F(FailingLibraryTest, IsToldWithItsReasonAndLeftUntouched) {
+    ASSERT_TRUE(dir_.isValid());
+    const QString foreign = dir_.filePath("foreign.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+        db.setDatabaseName(foreign);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE invoices (id INTEGER)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    const QString newer = dir_.filePath("newer.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+        db.setDatabaseName(newer);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+        QSqlQuery(db).exec("INSERT INTO schema_version VALUES (99)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("newer");
+    writeFile(dir_.filePath("damaged.sqlite"),
+              QByteArray("SQLite format 3") + QByteArray(4000, 'x'));
+    struct Case {
+        QString location;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir_.filePath("missing/records.sqlite"), "does not exist"},
+        {dir_.filePath("damaged.sqlite"), "cannot be"},
+        {foreign, "is not a record library"},
+        {newer, "was written by a newer program"},
+        {"postgresql://nobody@127.0.0.1:1/none", "cannot be opened"},
+        {"postgresql://", "not a library location"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray before = readFile(c.location);
+        EXPECT_FALSE(window_.openLibrary(c.location)) << c.location.toStdString();
+        EXPECT_TRUE(window_.messageBar().text().contains(c.reason))
+            << c.location.toStdString() << ": " << window_.messageBar().text().toStdString();
+        EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+        EXPECT_EQ(window_.model().rowCount(), 0);
+        EXPECT_TRUE(window_.statusText().startsWith("No library open"));
+        EXPECT_EQ(readFile(c.location), before) << c.location.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("missing")));
+}
+
+// The plot in the window's palette: its most common colour is the palette's base, and its lines
+// and labels stand out from it, on a light desktop and on a dark one.
+TEST(CurvePlotWidgetTest, IsDrawnInThePalettesColoursLightOrDark) {
+    const std::vector<CurvePoint> points{{0.005f, 20.1f}, {0.01f, 45.3f},  {0.02f, 82.6f},
+                                         {0.04f, 121.8f}, {0.08f, 148.9f}, {0.15f, 163.2f},
+                                         {0.3f, 172.5f},  {0.6f, 178.9f}};
+    for (const bool dark : {false, true}) {
+        QPalette palette;
+        palette.setColor(QPalette::Base, dark ? QColor(0x1E, 0x1E, 0x1E) : QColor(Qt::white));
+        palette.setColor(QPalette::Text,
+                         dark ? QColor(0xE8, 0xE8, 0xE8) : QColor(0x10, 0x10, 0x10));
+        palette.setColor(QPalette::Window,
+                         dark ? QColor(0x2A, 0x2A, 0x2A) : QColor(0xEF, 0xEF, 0xEF));
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::Text));
+        palette.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+        records::CurvePlotWidget plot;
+        plot.setPalette(palette);
+        plot.resize(520, 320);
+        plot.setCurve(UsableCurveSamples(points), FindKneePoint(points));
+        const QImage image = plot.grab().toImage();
+        std::map<QRgb, int> counts;
+        int standingOut = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                ++counts[colour.rgb()];
+                standingOut += std::abs(colour.lightnessF() -
+                                        palette.color(QPalette::Base).lightnessF()) > 0.5;
+            }
+        }
+        const auto common =
+            std::max_element(counts.begin(), counts.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(common->first), palette.color(QPalette::Base))
+            << (dark ? "dark" : "light");
+        EXPECT_GT(standingOut, 500) << (dark ? "dark" : "light");
+    }
+}
+
+TEST(LibraryChoiceTest, OptionThenEnvironmentThenLastOpenedThenTheDefault) {
+    struct Case {
+        std::optional<std::string> option;
+        const char* environment;
+        std::string last;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/a/opt.sqlite", "/a/env.sqlite", "/a/last.sqlite", "/a/opt.sqlite"},
+        {std::nullopt, "/a/env.sqlite", "/a/last.sqlite", "/a/env.sqlite"},
+        {std::nullopt, nullptr, "/a/last.sqlite", "/a/last.sqlite"},
+        {std::nullopt, nullptr, "", "/work/Varne_Report/records.sqlite"},
+        {std::nullopt, "", "", "/work/Varne_Report/records.sqlite"},
+    };
+    for (const Case& c : cases) {
+        if (c.environment != nullptr) {
+            qputenv(library::kLibraryEnvironmentVariable, c.environment);
+        } else {
+            qunsetenv(library::kLibraryEnvironmentVariable);
+        }
+        std::string error;
+        const auto chosen = records::ChooseStartLibrary(c.option, c.last,
+                                                        "/work/Varne_Report/records.sqlite", error);
+        ASSERT_TRUE(chosen.has_value()) << error;
+        EXPECT_EQ(chosen->file.string(), c.expected);
+    }
+    qunsetenv(library::kLibraryEnvironmentVariable);
+}
+
+} // namespace
+} // namespace varne::test
