@@ -1,8 +1,8 @@
 #include "app/ReportApp.h"
 
 #include "app/RunningProgramGuard.h"
-#include "app/WorkDirectory.h"
 #include "base/MessageSink.h"
+#include "base/WorkDirectory.h"
 #include "ui/ReportDlg.h"
 
 namespace varne {

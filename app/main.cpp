@@ -2,10 +2,10 @@
 
 #include "app/ProcProcessList.h"
 #include "app/ReportApp.h"
-#include "app/WorkDirectory.h"
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
 #include "base/ShippedDefaults.h"
+#include "base/WorkDirectory.h"
 #include "report/files/FileNameText.h"
 #include "ui/MessageBoxSink.h"
 

@@ -46,6 +46,7 @@ void DownloadOutputs::WriteReport() {
     }
     const std::optional<DecodedReport> decoded = DecodeReportImage(payload, handshake);
     lastResult_ = varne::WriteReport(job, decoded, texts_, s_.messages);
+    ++reportCount_;
     if (lastResult_ == WriteReportResult::Written && s_.libraryLocation) {
         addToLibrary(*decoded); // a download that failed adds nothing
     }

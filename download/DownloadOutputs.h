@@ -44,8 +44,9 @@ public:
 
     void WriteReport() override;
 
-    // The outcome of the last report, if one was written since start.
+    // The outcome of the last report, if one was written since start, and how many were.
     std::optional<WriteReportResult> lastResult() const { return lastResult_; }
+    std::size_t reportCount() const { return reportCount_; }
     const std::optional<std::filesystem::path>& lastArchivedImage() const { return archived_; }
 
 private:
@@ -54,6 +55,7 @@ private:
     Setup s_;
     RecordTexts texts_; // the texts of the last report, kept until the next one
     std::optional<WriteReportResult> lastResult_;
+    std::size_t reportCount_ = 0;
     std::optional<std::filesystem::path> archived_;
     RawImageRecord download_;
 };

@@ -157,6 +157,9 @@ bool TesterDownload::runToEnd(std::int64_t longestMs) {
 }
 
 std::optional<library::LibraryLocation> TesterDownload::libraryLocation(std::string& error) const {
+    if (options_.libraryLocation) {
+        return options_.libraryLocation();
+    }
     return library::ResolveLibraryLocation(
         options_.library, library::DefaultLibraryFile(options_.paths.textReportPath), error);
 }

@@ -42,6 +42,9 @@ struct TesterDownloadOptions {
     // The library given by hand (--library); none: VARNE_LIBRARY, else records.sqlite beside the
     // text report.
     std::optional<std::string> library;
+    // The library as a location already read, asked at each download (the records window's
+    // open library); when set, it takes the place of `library`.
+    std::function<library::LibraryLocation()> libraryLocation;
     std::function<void(const library::AddResult&)> libraryAdded; // may be empty
     // Bytes received so far of the block being read; may be empty.
     std::function<void(std::size_t)> progress;
@@ -78,11 +81,15 @@ public:
     bool runToEnd(std::int64_t longestMs);
 
     bool busy() const { return shared_.busy; }
+    // Whether reply bytes have reached the link layer that the next tick has yet to take: the
+    // eager timing ticks at once then.
+    bool replyWaiting() const { return link_.receiveQueueCount() != 0; }
     const SharedState& shared() const { return shared_; }
     SerialPortDriver& driver() { return driver_; }
     const SerialPortDriver& driver() const { return driver_; }
     const DownloadOutputs& outputs() const { return outputs_; }
     const ConfigPaths& paths() const { return options_.paths; }
+    const SerialTiming& timing() const { return options_.timing; }
     const Configuration& configuration() const { return config_; }
     std::string portName() const { return finder_.portName(); }
 

@@ -116,6 +116,14 @@ void RecordFilterBar::focusSearch() {
 }
 
 void RecordFilterBar::clear() {
+    setOnlyNew(false);
+}
+
+void RecordFilterBar::showOnlyNew() {
+    setOnlyNew(true);
+}
+
+void RecordFilterBar::setOnlyNew(bool onlyNew) {
     {
         const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_);
         search_->clear();
@@ -124,7 +132,7 @@ void RecordFilterBar::clear() {
         untilOn_->setChecked(false);
         since_->setEnabled(false);
         until_->setEnabled(false);
-        new_->setChecked(false);
+        new_->setChecked(onlyNew);
     }
     typing_->stop();
     emit filterChanged();

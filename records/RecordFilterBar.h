@@ -28,6 +28,8 @@ public:
     void focusSearch();
     // Clears every filter.
     void clear();
+    // Clears every filter but "new in the latest download", which it sets.
+    void showOnlyNew();
 
     QLineEdit* searchBox() const { return search_; }
     QComboBox* kindBox() const { return kind_; }
@@ -42,6 +44,8 @@ signals:
     void filterChanged();
 
 private:
+    void setOnlyNew(bool onlyNew);
+
     QLineEdit* search_;
     QComboBox* kind_;
     QCheckBox* sinceOn_;

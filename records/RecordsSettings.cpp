@@ -10,6 +10,7 @@ const QString kGeometry = QStringLiteral("window/geometry");
 const QString kWindowState = QStringLiteral("window/state");
 const QString kSplitter = QStringLiteral("window/splitter");
 const QString kColumns = QStringLiteral("window/columns");
+const QString kDownloadOutput = QStringLiteral("download/output");
 
 } // namespace
 
@@ -33,6 +34,14 @@ void RecordsSettings::setLastLibrary(const QString& location) {
 
 QStringList RecordsSettings::recentLibraries() const {
     return settings_.value(kRecentLibraries).toStringList();
+}
+
+QString RecordsSettings::downloadOutput() const {
+    return settings_.value(kDownloadOutput, QStringLiteral("txt")).toString();
+}
+
+void RecordsSettings::setDownloadOutput(const QString& name) {
+    settings_.setValue(kDownloadOutput, name);
 }
 
 QByteArray RecordsSettings::geometry() const {

@@ -21,6 +21,10 @@ public:
     void setLastLibrary(const QString& location);
     QStringList recentLibraries() const;
 
+    // The report a download from the tester writes: "txt", "docx", "pdf" or "library".
+    QString downloadOutput() const;
+    void setDownloadOutput(const QString& name);
+
     QByteArray geometry() const;
     void setGeometry(const QByteArray& state);
     QByteArray windowState() const;

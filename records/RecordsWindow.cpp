@@ -1,5 +1,6 @@
 #include "records/RecordsWindow.h"
 
+#include "base/ConfigureFolder.h"
 #include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
 #include "export/ExportFormat.h"
@@ -9,6 +10,7 @@
 #include "library/SavedDownload.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
+#include "records/DownloadFromTester.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -84,11 +86,12 @@ RecordsWindow::RecordsWindow(QWidget* parent)
     : QMainWindow(parent), model_(new RecordTableModel(this)), filterBar_(nullptr),
       detail_(nullptr), table_(nullptr), splitter_(nullptr), messages_(nullptr),
       watcher_(new LibraryWatcher(this)), countLabel_(new QLabel(this)),
-      libraryLabel_(new QLabel(this)) {
+      libraryLabel_(new QLabel(this)), outputGroup_(this) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
     buildActions();
+    buildTester();
     buildMenus();
     buildToolBar();
     buildCentre();
@@ -96,6 +99,8 @@ RecordsWindow::RecordsWindow(QWidget* parent)
     libraryLabel_->setAccessibleName(tr("Library"));
     libraryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(countLabel_, 1);
+    statusBar()->addPermanentWidget(&progress_);
+    statusBar()->addPermanentWidget(&testerState_);
     statusBar()->addPermanentWidget(libraryLabel_);
     connect(model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
     connect(model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
@@ -110,7 +115,14 @@ RecordsWindow::~RecordsWindow() {
 }
 
 QAction* RecordsWindow::action(const QString& objectName) const {
-    return findChild<QAction*>(objectName);
+    if (QAction* own = findChild<QAction*>(objectName)) {
+        return own;
+    }
+    const QList<QAction*> added = actions();
+    const auto found = std::find_if(added.begin(), added.end(), [&](const QAction* a) {
+        return a->objectName() == objectName;
+    });
+    return found != added.end() ? *found : nullptr;
 }
 
 void RecordsWindow::buildActions() {
@@ -184,11 +196,105 @@ void RecordsWindow::buildActions() {
     connect(aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
+void RecordsWindow::buildTester() {
+    // The report each download gets, remembered between runs.
+    struct Output {
+        const char* name;
+        QString text;
+        ReportOutput output;
+    };
+    const Output outputs[] = {
+        {"txt", tr("&Text Report (Varne_Report.txt)"), ReportOutput::Text},
+        {"docx", tr("&Word Report"), ReportOutput::Word},
+        {"pdf", tr("&PDF Report"), ReportOutput::Pdf},
+        {"library", tr("&Library Only (no report file)"), ReportOutput::LibraryOnly},
+    };
+    const QString chosen = RecordsSettings().downloadOutput();
+    for (const Output& o : outputs) {
+        QAction* action = outputGroup_.addAction(o.text);
+        action->setObjectName(QStringLiteral("output_") + QLatin1String(o.name));
+        action->setData(static_cast<int>(o.output));
+        action->setCheckable(true);
+        action->setChecked(chosen == QLatin1String(o.name));
+        connect(action, &QAction::triggered, this, [name = QString::fromLatin1(o.name)] {
+            RecordsSettings().setDownloadOutput(name);
+        });
+    }
+    if (outputGroup_.checkedAction() == nullptr) {
+        outputGroup_.actions().front()->setChecked(true);
+    }
+
+    DownloadFromTester::Setup setup;
+    setup.paths = FindConfiguration().paths;
+    setup.output = [this] {
+        const QAction* checked = outputGroup_.checkedAction();
+        return checked != nullptr ? static_cast<ReportOutput>(checked->data().toInt())
+                                  : ReportOutput::Text;
+    };
+    setup.library = [this, defaultFile = library::DefaultLibraryFile(setup.paths.textReportPath)] {
+        return location_ ? *location_ : library::LibraryLocation{.file = defaultFile};
+    };
+    tester_ = std::make_unique<DownloadFromTester>(std::move(setup));
+    addAction(&tester_->action());
+
+    progress_.setAccessibleName(tr("Download progress"));
+    progress_.setMaximumWidth(fontMetrics().averageCharWidth() * 24);
+    progress_.setFormat(tr("Receiving %v of %m bytes"));
+    progress_.hide();
+    testerState_.setAccessibleName(tr("Tester"));
+    const auto showState = [this](const QString& state) {
+        QString text = state;
+        text.remove(QStringLiteral("(&G)"));
+        testerState_.setText(tr("Tester: %1").arg(text));
+    };
+    showState(tester_->state());
+    connect(tester_.get(), &DownloadFromTester::stateChanged, this, showState);
+    connect(tester_.get(), &DownloadFromTester::progress, this,
+            [this](qulonglong received, qulonglong total) {
+                progress_.setRange(0, static_cast<int>(total));
+                progress_.setValue(static_cast<int>(received));
+                progress_.show();
+                // The reply is read in one go: paint the bar now, not after it.
+                progress_.repaint();
+            });
+    connect(tester_.get(), &DownloadFromTester::told, this, [this](const QString& text, bool bad) {
+        messages_->showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
+    });
+    connect(tester_.get(), &DownloadFromTester::finished, this, &RecordsWindow::downloadEnded);
+    connect(&tester_->action(), &QAction::triggered, this, &RecordsWindow::downloadFromTester);
+}
+
+bool RecordsWindow::downloadFromTester() {
+    if (!tester_->start()) {
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    return true;
+}
+
+void RecordsWindow::downloadEnded(bool written, const QStringList& messages, bool failure) {
+    QApplication::restoreOverrideCursor();
+    progress_.hide();
+    if (written) {
+        // The tests this download added: the library's "new in the latest download".
+        if (!library_ && location_) {
+            openLibrary(*location_);
+        }
+        filterBar_->showOnlyNew();
+        reloadAfterAdd();
+        table_->selectAll();
+    }
+    if (!messages.isEmpty()) {
+        messages_->showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                               messages.join(QLatin1Char('\n')));
+    }
+}
+
 void RecordsWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(openAction_);
     file->addSeparator();
-    // The download from the tester (F5) joins the file menu and the toolbar here.
+    file->addAction(&tester_->action());
     file->addAction(importAction_);
     file->addAction(exportAction_);
     file->addAction(printAction_);
@@ -200,6 +306,11 @@ void RecordsWindow::buildMenus() {
     edit->addSeparator();
     edit->addAction(findAction_);
     edit->addAction(clearFiltersAction_);
+    QMenu* tester = menuBar()->addMenu(tr("&Tester"));
+    tester->addAction(&tester_->action());
+    tester->addSeparator();
+    tester->addSection(tr("Report of a Download"));
+    tester->addActions(outputGroup_.actions());
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(reloadAction_);
     viewMenu_->addAction(detailsAction_);
@@ -215,6 +326,7 @@ void RecordsWindow::buildToolBar() {
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(openAction_);
     bar->addSeparator();
+    bar->addAction(&tester_->action());
     bar->addAction(importAction_);
     bar->addAction(exportAction_);
     bar->addAction(printAction_);

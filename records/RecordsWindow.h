@@ -3,7 +3,10 @@
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
 
+#include <QActionGroup>
+#include <QLabel>
 #include <QMainWindow>
+#include <QProgressBar>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -22,6 +25,7 @@ class RecordLibrary;
 
 namespace varne::records {
 
+class DownloadFromTester;
 class LibraryWatcher;
 class MessageBar;
 class RecordDetailPane;
@@ -51,6 +55,9 @@ public:
     bool exportTo(const QString& file);
     // Paints the same pages as the PDF export on a printer.
     bool printTo(QPrinter& printer);
+    // Downloads the tester's report (F5), as `varne get` does, into the library open; false
+    // when the download could not begin (no tester, its port not opened, one running).
+    bool downloadFromTester();
 
     // What the window holds, for its tests.
     RecordTableModel& model() const { return *model_; }
@@ -60,6 +67,7 @@ public:
     MessageBar& messageBar() const { return *messages_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return library_.get(); }
+    DownloadFromTester& tester() const { return *tester_; }
     QAction* action(const QString& objectName) const;
 
 protected:
@@ -69,6 +77,8 @@ protected:
 
 private:
     void buildActions();
+    void buildTester();
+    void downloadEnded(bool written, const QStringList& messages, bool failure);
     void buildMenus();
     void buildToolBar();
     void buildCentre();
@@ -113,6 +123,12 @@ private:
     QAction* detailsAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QMenu* viewMenu_ = nullptr;
+
+    // The download from the tester: its action, the report it writes, its progress and state.
+    std::unique_ptr<DownloadFromTester> tester_;
+    QActionGroup outputGroup_;
+    QProgressBar progress_;
+    QLabel testerState_;
 };
 
 } // namespace varne::records

@@ -2,6 +2,8 @@
 
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
+#include "base/ShippedDefaults.h"
+#include "base/WorkDirectory.h"
 #include "records/LibraryChoice.h"
 #include "records/RecordsSettings.h"
 #include "records/RecordsWindow.h"
@@ -37,8 +39,10 @@ int main(int argc, char** argv) {
         "LOCATION");
     const QCommandLineOption workDirOption(
         "workdir",
-        "Run in DIR instead of the working directory (made when missing): the default library "
-        "is DIR/Varne_Report/records.sqlite.",
+        "Run in DIR instead of the working directory: DIR and DIR/Configure are made when "
+        "missing and given the shipped configuration files (files already there are kept). "
+        "Downloads from the tester read DIR/Configure and write DIR/Varne_Report; the default "
+        "library is DIR/Varne_Report/records.sqlite.",
         "DIR");
     parser.addOption(libraryOption);
     parser.addOption(workDirOption);
@@ -57,15 +61,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "varne-records: --workdir wants a folder\n");
             return 1;
         }
-        const fs::path folder = varne::FileNameOf(value);
         std::error_code error;
-        fs::create_directories(folder, error);
-        if (!error) {
-            fs::current_path(folder, error);
-        }
-        if (error) {
-            std::fprintf(stderr, "varne-records: can not use the folder %s: %s\n",
-                         varne::TerminalTextOf(value).c_str(), error.message().c_str());
+        const fs::path folder = fs::absolute(varne::FileNameOf(value), error);
+        const auto problem =
+            error
+                ? std::optional<std::string>("can not use the folder " +
+                                             varne::TerminalTextOf(value) + ": " + error.message())
+                : varne::EnterWorkDirectory(folder, varne::ShippedConfigureDirectory());
+        if (problem) {
+            std::fprintf(stderr, "varne-records: %s\n", varne::TerminalText(*problem).c_str());
             return 1;
         }
     }

@@ -89,6 +89,8 @@ WriteReportResult WriteReport(const ReportJob& job, const std::optional<DecodedR
         return writeText(job, texts, messages);
     case ReportOutput::Pdf:
         return writePdf(job, decoded->records);
+    case ReportOutput::LibraryOnly:
+        return WriteReportResult::Written;
     }
     return WriteReportResult::CannotWrite;
 }

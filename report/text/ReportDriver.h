@@ -18,10 +18,13 @@ class MessageSink;
 class PdfReportWriter;
 class WordReportWriter;
 
-enum class ReportOutput { Word, Text, Pdf };
+// The report a download gets. LibraryOnly writes no report file: the download's tests only go
+// into the record library (and the raw archive keeps the download).
+enum class ReportOutput { Word, Text, Pdf, LibraryOnly };
 
 enum class WriteReportResult {
-    Written,            // the text report was written, or the Word document filled
+    Written,            // the text report was written, or the Word document filled (or, for
+                        // LibraryOnly, the image holds tests)
     NoRecord,           // the image holds no test
     ImageIncomplete,    // the image is shorter than the layout it must hold
     CannotWrite,        // the text report or the PDF could not be written, or the Word document

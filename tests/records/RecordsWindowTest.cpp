@@ -1,8 +1,10 @@
 #include "records/RecordsWindow.h"
 
 #include "LibraryEngines.h"
+#include "base/ShippedDefaults.h"
 #include "library/RecordLibrary.h"
 #include "records/CurvePlotWidget.h"
+#include "records/DownloadFromTester.h"
 #include "records/LibraryChoice.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -22,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +36,7 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -87,6 +91,13 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// The rows shown, each as `varne history` prints a test, through the window's Copy.
+QStringList copiedRowsOf(records::RecordsWindow& window) {
+    window.action("selectAll")->trigger();
+    window.action("copy")->trigger();
+    return QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+}
+
 class RecordsWindowTest : public EngineTest {
 protected:
     // Opens the library in the window, shown and active as on a desktop, its kinds read.
@@ -127,12 +138,7 @@ protected:
         openWindow();
     }
 
-    // The rows shown, each as `varne history` prints a test, through the window's Copy.
-    QStringList copiedRows() {
-        window_.action("selectAll")->trigger();
-        window_.action("copy")->trigger();
-        return QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    }
+    QStringList copiedRows() { return copiedRowsOf(window_); }
 
     records::RecordsWindow window_;
 };
@@ -344,6 +350,79 @@ TEST_P(RecordsWindowTest, TheCurrentTestIsShownInFullWithItsCurvePlotted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsWindowTest,
+                         testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+// The window in a working directory of its own whose port file names the simulated tester, as a
+// technician's folder names a tester on an adapter that discovery does not know.
+class RecordsDownloadTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_FALSE(simulator_.devicePath().isEmpty());
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path().toStdString());
+        std::filesystem::create_directories("Configure");
+        std::filesystem::copy_file(ShippedConfigureDirectory(VARNE_BUILD_BIN_DIR) /
+                                       "Varne_wordlabel.abl",
+                                   "Configure/Varne_wordlabel.abl");
+        writeFile(path("Configure/Varne_Com.txt"),
+                  "COMSTART\n" + simulator_.devicePath().toUtf8() + "\nCOMEND\n");
+        window_ = std::make_unique<records::RecordsWindow>();
+        // The library does not exist yet: the window says so, and the download makes it.
+        EXPECT_FALSE(window_->openLibrary(libraryUrl()));
+        window_->show();
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        window_.reset();
+        std::filesystem::current_path(previous_);
+    }
+
+    // Downloads from the tester with the report `output` as the Tester menu chooses it.
+    void download(const char* output) {
+        window_->action(QStringLiteral("output_") + output)->trigger();
+        QAction* get = window_->action("downloadFromTester");
+        ASSERT_TRUE(get->isEnabled()) << "the tester is found by its port file";
+        get->trigger();
+        ASSERT_TRUE(window_->tester().running());
+        ASSERT_TRUE(waitFor([&] { return !window_->tester().running(); }, 15000));
+    }
+
+    ProcessResult varne(const QString& command, const QStringList& arguments) {
+        return runProgram(binaryPath("varne"),
+                          QStringList{command, "--library", libraryUrl()} + arguments, dir_.path());
+    }
+
+    SimulatorProcess simulator_;
+    std::filesystem::path previous_;
+    std::unique_ptr<records::RecordsWindow> window_;
+};
+
+TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) {
+    download("txt");
+    EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
+    EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 1);
+    const QString told = window_->messageBar().text();
+    EXPECT_TRUE(told.contains("Save Success!!! Txt report save as ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
+
+    // The tests it added are shown ("new in the latest download") and selected.
+    EXPECT_TRUE(window_->filterBar().newCheck()->isChecked());
+    ASSERT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    EXPECT_EQ(copiedRowsOf(*window_), lines(varne("history", {"--new"}).out));
+
+    // Only the library: no report file is written, the tests that are there already add nothing.
+    QFile::remove(path("Varne_Report/Varne_Report.txt"));
+    download("library");
+    EXPECT_FALSE(QFile::exists(path("Varne_Report/Varne_Report.txt")));
+    EXPECT_TRUE(window_->messageBar().text().contains("Library: 29 tests in this download, 0 new."))
+        << window_->messageBar().text().toStdString();
+    EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 2);
+    EXPECT_EQ(window_->model().rowCount(), 0) << "nothing new in the latest download";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsDownloadTest,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
 
 // A library that cannot be opened is told with its reason, and left exactly as it was.

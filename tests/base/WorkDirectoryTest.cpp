@@ -1,4 +1,4 @@
-#include "app/WorkDirectory.h"
+#include "base/WorkDirectory.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "app/WorkDirectory.h"
+#include "base/WorkDirectory.h"
 
 #include <system_error>
 
