@@ -1,5 +1,6 @@
 #include "library/RecordSelection.h"
 
+#include "library/AssetSelection.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -53,6 +54,8 @@ SelectionSql selectionSql(const RecordFilter& filter) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
                                      "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
     }
+    AppendAssetConditions(filter, conditions, sql.values);
+    AppendTestConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -124,8 +127,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         Reader reader(library,
                       QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
                                      "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                     "r.date_text, r.result FROM records r") +
-                          sql.where + sql.order,
+                                     "r.date_text, r.result, held_by.path FROM records r") +
+                          AssetOfRecordJoin() + sql.where + sql.order,
                       sql.values);
         QSqlQuery& q = reader.query();
         while (q.next()) {
@@ -141,6 +144,9 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             r.heading = q.value(8).toString().toStdString();
             r.date = q.value(9).toString().toStdString();
             r.result = q.value(10).toString().toStdString();
+            if (!q.value(11).isNull()) {
+                item.asset = q.value(11).toString().toStdString();
+            }
             indexOf.emplace(q.value(0).toLongLong(), records.size());
             records.push_back(std::move(item));
         }
@@ -209,7 +215,37 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             }
         }
     }
+    {
+        Reader reader(library,
+                      QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
+                                     "FROM notes n WHERE n.record_id IN ") +
+                          selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
+                      sql.values);
+        QSqlQuery& q = reader.query();
+        while (q.next()) {
+            const auto found = indexOf.find(q.value(0).toLongLong());
+            if (found != indexOf.end()) {
+                records[found->second].notes.push_back({q.value(1).toString().toStdString(),
+                                                        q.value(2).toString().toStdString(),
+                                                        q.value(3).toString().toStdString()});
+            }
+        }
+    }
     return records;
+}
+
+std::vector<TestKey> SelectTestKeys(RecordLibrary& library, const RecordFilter& filter) {
+    const SelectionSql sql = selectionSql(filter);
+    Reader reader(library,
+                  QStringLiteral("SELECT r.id, r.fingerprint, r.tested_at FROM records r") +
+                      sql.where + sql.order,
+                  sql.values);
+    std::vector<TestKey> keys;
+    QSqlQuery& q = reader.query();
+    while (q.next()) {
+        keys.push_back(TestKeyOf(q.value(0), q.value(1), q.value(2)));
+    }
+    return keys;
 }
 
 } // namespace varne::library

@@ -1,0 +1,32 @@
+#include "library/AssetFacts.h"
+
+namespace varne::library {
+
+ReportFacts AssetReportFacts(const AssetOverview& overview) {
+    const Asset& a = overview.asset;
+    ReportFacts facts{{"Asset", a.path}};
+    const auto add = [&facts](const char* label, const std::string& value) {
+        if (!value.empty()) {
+            facts.push_back({label, value});
+        }
+    };
+    add("Kind", a.kind);
+    add("Maker", a.maker);
+    add("Model", a.model);
+    add("Serial number", a.serial);
+    if (a.intervalMonths) {
+        add("Test interval",
+            std::to_string(*a.intervalMonths) + (*a.intervalMonths == 1 ? " month" : " months"));
+    }
+    if (overview.latestTest) {
+        add("Latest test", overview.latestTest->toString(Qt::ISODate).toStdString());
+    }
+    if (a.intervalMonths) {
+        add("Due", overview.due ? overview.due->toString(Qt::ISODate).toStdString()
+                                : std::string("never tested"));
+    }
+    add("Asset notes", a.notes);
+    return facts;
+}
+
+} // namespace varne::library

@@ -1,0 +1,59 @@
+#include "library/AssetSelection.h"
+
+#include "library/AssetPath.h"
+#include "library/RecordSelection.h"
+
+namespace varne::library {
+
+QString AssetOfRecordJoin() {
+    return QStringLiteral(" LEFT JOIN assignments held ON held.record_id = r.id"
+                          " LEFT JOIN assets held_by ON held_by.id = held.asset_id");
+}
+
+QString SubtreeSql() {
+    return QStringLiteral("WITH RECURSIVE subtree (id, depth) AS ("
+                          "SELECT id, 0 FROM assets WHERE path_folded = ? "
+                          "UNION ALL SELECT below.id, subtree.depth + 1 FROM assets below "
+                          "JOIN subtree ON below.parent_id = subtree.id) "
+                          "SELECT id, depth FROM subtree");
+}
+
+void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,
+                           QVariantList& values) {
+    if (!filter.asset.empty()) {
+        std::string ignored;
+        const auto path = AssetPath::parse(filter.asset, ignored);
+        if (!path) {
+            conditions << QStringLiteral("1 = 0"); // no asset has a malformed path
+        } else {
+            conditions << QStringLiteral("r.id IN (SELECT s.record_id FROM assignments s WHERE "
+                                         "s.asset_id IN (SELECT t.id FROM (") +
+                              SubtreeSql() + QStringLiteral(") t))");
+            values << QString::fromStdString(path->key());
+        }
+    }
+    if (filter.unassigned) {
+        conditions << QStringLiteral(
+            "NOT EXISTS (SELECT 1 FROM assignments s WHERE s.record_id = r.id)");
+    }
+}
+
+void AppendTestConditions(const RecordFilter& filter, QStringList& conditions,
+                          QVariantList& values) {
+    if (!filter.recordIds) {
+        return;
+    }
+    if (filter.recordIds->empty()) {
+        conditions << QStringLiteral("1 = 0");
+        return;
+    }
+    QStringList marks;
+    for (const std::int64_t id : *filter.recordIds) {
+        marks << QStringLiteral("?");
+        values << static_cast<qlonglong>(id);
+    }
+    conditions << QStringLiteral("r.id IN (") + marks.join(QStringLiteral(", ")) +
+                      QStringLiteral(")");
+}
+
+} // namespace varne::library
