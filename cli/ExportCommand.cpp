@@ -1,10 +1,13 @@
+#include "cli/AssetFilterOptions.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
 #include "export/CsvExport.h"
+#include "export/ExportText.h"
 #include "export/JsonExport.h"
+#include "library/AssetFacts.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfReportFile.h"
 #include "report/files/AtomicFile.h"
@@ -22,7 +25,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
-    "[--kind TEXT] [--new] [--limit N] [--output FILE]";
+    "[--kind TEXT] [--new] [--limit N] [--asset PATH] [--unassigned] [--output FILE]";
 
 // The formats --format takes, each with the writer of the selected records.
 struct ExportFormat {
@@ -46,32 +49,67 @@ const ExportFormat* findFormat(const QString& name) {
 // The filters as the header of a PDF export names them: the options as they were given.
 std::string filterText(const QCommandLineParser& parser) {
     QStringList parts;
-    for (const char* name : {"since", "until", "kind", "limit"}) {
+    for (const char* name : {"since", "until", "kind", "limit", "asset"}) {
         if (parser.isSet(name)) {
             parts << QStringLiteral("--%1 %2").arg(QLatin1String(name), parser.value(name));
         }
     }
-    if (parser.isSet("new")) {
-        parts << QStringLiteral("--new");
+    for (const char* name : {"new", "unassigned"}) {
+        if (parser.isSet(name)) {
+            parts << QStringLiteral("--%1").arg(QLatin1String(name));
+        }
     }
     return parts.join(' ').toStdString();
 }
 
+// The header's facts of an export of one asset's tests: the asset's fields first. Nothing,
+// with the reason told, when the library cannot be read.
+std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const CommandUsage& usage,
+                                      const library::RecordFilter& filter) {
+    ReportFacts facts;
+    if (filter.asset.empty()) {
+        return facts;
+    }
+    int exitCode = ExitOk;
+    const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
+    if (!library) {
+        return std::nullopt;
+    }
+    try {
+        std::string ignored;
+        const auto overview =
+            library::ListAssets(*library, library::AssetPath::parse(filter.asset, ignored));
+        if (!overview.empty()) {
+            facts = library::AssetReportFacts(overview.front());
+        }
+        return facts;
+    } catch (const std::runtime_error& e) { // the library failed, or the asset went away
+        std::fprintf(stderr, "varne export: %s\n", e.what());
+        return std::nullopt;
+    }
+}
+
 // The selected records as a PDF report in FILE; exit 5 when it cannot be saved.
 int writePdfExport(const QCommandLineParser& parser, const QString& outputFile,
-                   std::span<const ExportedRecord> selected) {
+                   std::span<const ExportedRecord> selected, ReportFacts facts) {
     std::vector<TestRecord> records;
+    std::vector<std::vector<std::string>> notes;
     records.reserve(selected.size());
     for (const ExportedRecord& exported : selected) {
         records.push_back(exported.record);
+        notes.emplace_back();
+        for (const ExportedNote& note : exported.notes) {
+            notes.back().push_back("Note " + NoteLine(note));
+        }
     }
     ConsoleMessageSink messages;
     PdfReportOptions options;
     options.outputFile = QFile::encodeName(outputFile).toStdString();
     PdfReportFile pdf(messages, std::move(options));
-    return pdf.WritePdfReport(records, ExportFacts(filterText(parser), records.size()))
-               ? ExitOk
-               : ExitWriteFailed;
+    for (ReportFact& fact : ExportFacts(filterText(parser), records.size())) {
+        facts.push_back(std::move(fact));
+    }
+    return pdf.WritePdfReport(PdfReportContent{facts, records, notes}) ? ExitOk : ExitWriteFailed;
 }
 
 } // namespace
@@ -81,14 +119,18 @@ int runExport(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Writes the tests of the record library, newest first, to standard output or FILE. "
-        "json: an array of objects with fingerprint, type, subtype, option (codes), kind, "
+        "json: an array of objects with id (the short test ID), fingerprint, type, subtype, "
+        "option (codes), kind, "
         "subkind (names), tested_at (ISO 8601, the tester's local time, or null), heading, date "
         "and result (the report's lines joined by \"\\n\"), quantities ({name, value, unit}), "
         "curve ({current_a, voltage_v}), knee_point ({voltage_v, current_a} or null) and "
-        "downloads (the times of the downloads that held the test). pdf (--output needed): the "
-        "report of the selected tests with their excitation curves plotted. csv (RFC 4180, UTF-8, "
+        "downloads (the times of the downloads that held the test), asset (its path or null) "
+        "and notes ({time, user, text}). pdf (--output needed): the "
+        "report of the selected tests with their excitation curves plotted and their notes; "
+        "with --asset, the asset's fields in its header. csv (RFC 4180, UTF-8, "
         "a header row): fingerprint, tested_at, kind, subkind, "
-        "heading, result (lines joined by \" / \"), first_download, last_download.\n"
+        "heading, result (lines joined by \" / \"), first_download, last_download, id, asset, "
+        "notes (each \"TIME USER: TEXT\", joined by \" / \").\n"
         "Exit status: 0 written, 1 bad usage or FILE cannot be written, 5 the library cannot be "
         "opened or read (a missing library is not created) or the PDF cannot be saved.");
     parser.addHelpOption();
@@ -101,6 +143,8 @@ int runExport(const QStringList& arguments) {
     parser.addOption(formatOption);
     const RecordFilterOptions filterOptions;
     filterOptions.addTo(parser);
+    const AssetFilterOptions assetOptions;
+    assetOptions.addTo(parser);
     parser.addOption(outputOption);
     parser.addOption(libraryOption());
     parser.addOption(CommandUsage::versionOption());
@@ -117,8 +161,8 @@ int runExport(const QStringList& arguments) {
                            "' (csv, json or pdf)");
     }
     QString problem;
-    const auto filter = filterOptions.read(parser, problem);
-    if (!filter) {
+    auto filter = filterOptions.read(parser, problem);
+    if (!filter || !assetOptions.read(parser, *filter, problem)) {
         return usage.error(problem);
     }
     if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty()) {
@@ -134,7 +178,11 @@ int runExport(const QStringList& arguments) {
         return exitCode;
     }
     if (pdf) {
-        return writePdfExport(parser, parser.value(outputOption), *records);
+        auto facts = assetFacts(parser, usage, *filter);
+        if (!facts) {
+            return ExitLibraryFailed;
+        }
+        return writePdfExport(parser, parser.value(outputOption), *records, std::move(*facts));
     }
     std::ostringstream text;
     format->write(text, *records);

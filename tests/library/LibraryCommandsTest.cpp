@@ -86,9 +86,11 @@ TEST_P(LibraryCommandsTest, ImportCountsTestsAndNewTestsAndAddsADownloadOnce) {
     ASSERT_EQ(history.exitCode, 0) << history.err.constData();
     const QStringList lines = nonEmptyLines(history.out);
     ASSERT_EQ(lines.size(), 35);
-    EXPECT_TRUE(lines.front().startsWith("2026-11-02 10:10:00 | Pick Up"))
+    // Each line starts with the test's ID.
+    const QRegularExpression id("^[0-9a-f]{10} \\| ");
+    EXPECT_TRUE(QString(lines.front()).remove(id).startsWith("2026-11-02 10:10:00 | Pick Up"))
         << qPrintable(lines.front());
-    EXPECT_TRUE(lines.back().startsWith("2026-11-01 00:10:00 | Pick Up"))
+    EXPECT_TRUE(QString(lines.back()).remove(id).startsWith("2026-11-01 00:10:00 | Pick Up"))
         << qPrintable(lines.back());
 }
 
@@ -166,8 +168,8 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
     const QList<QByteArray> rows = readFile(path("out/tests.csv")).split('\n');
     ASSERT_EQ(rows.size(), 37) << "a header, 35 tests, and the end of the last line";
     EXPECT_EQ(rows[0], "fingerprint,tested_at,kind,subkind,heading,result,first_download,"
-                       "last_download\r");
-    EXPECT_TRUE(rows[30].contains(",2026-12-01T08:00:00+01:00,2026-12-01T09:00:00+01:00\r"))
+                       "last_download,id,asset,notes\r");
+    EXPECT_TRUE(rows[30].contains(",2026-12-01T08:00:00+01:00,2026-12-01T09:00:00+01:00,"))
         << rows[30].constData();
 
     // A file that cannot be written is told, and the earlier export stays whole.
