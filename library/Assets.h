@@ -31,12 +31,12 @@ struct Asset {
 // Fields to set on an asset; those not given stay as they are. An empty text clears a field;
 // an interval of 0 months clears the interval.
 struct AssetChanges {
-    std::optional<std::string> kind; // a kind of AssetKinds(), any case
-    std::optional<std::string> maker;
-    std::optional<std::string> model;
-    std::optional<std::string> serial;
-    std::optional<int> intervalMonths;
-    std::optional<std::string> notes;
+    std::optional<std::string> kind = {}; // a kind of AssetKinds(), any case
+    std::optional<std::string> maker = {};
+    std::optional<std::string> model = {};
+    std::optional<std::string> serial = {};
+    std::optional<int> intervalMonths = {};
+    std::optional<std::string> notes = {};
 };
 
 // The longest test interval, in months (a century).

@@ -54,7 +54,11 @@ EditTransaction::~EditTransaction() {
 }
 
 void EditTransaction::commit() {
-    WriteStatement(library_, QStringLiteral("COMMIT"));
+    QSqlQuery query(library_.database());
+    if (!query.exec(QStringLiteral("COMMIT"))) {
+        throw LibraryError("the record library " + library_.location().describe() +
+                           " cannot be written: " + query.lastError().text().toStdString());
+    }
     open_ = false;
 }
 
