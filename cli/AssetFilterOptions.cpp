@@ -65,6 +65,10 @@ int requireAsset(const library::LibraryLocation& location, const library::AssetP
         std::fprintf(stderr, "%s: there is no asset %s (varne asset add adds it)\n", command,
                      path.text().c_str());
         return ExitUsage;
+    } catch (const library::LibraryMissing& e) {
+        std::fprintf(stderr, "%s: there is no asset %s: %s\n", command, path.text().c_str(),
+                     e.what());
+        return ExitUsage;
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "%s: --asset %s: %s\n", command, path.text().c_str(), e.what());
         return ExitLibraryFailed;

@@ -80,6 +80,11 @@ void RecordLibrary::fail(const QString& what, const QString& detail) const {
                        (detail.isEmpty() ? std::string() : ": " + detail.toStdString()));
 }
 
+void RecordLibrary::failMissing(const QString& what) const {
+    throw LibraryMissing("the record library " + location_.describe() + " " + what.toStdString() +
+                         ": varne get, varne import and varne asset add make it");
+}
+
 void RecordLibrary::exec(const QString& sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql)) {
@@ -92,8 +97,7 @@ void RecordLibrary::openConnection(Access access) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(location_.file, ec);
         if (!exists && access != Access::Write) {
-            fail(QStringLiteral("does not exist"),
-                 QStringLiteral("varne get and varne import create it"));
+            failMissing(QStringLiteral("does not exist"));
         }
         if (!exists && location_.file.has_parent_path()) {
             std::filesystem::create_directories(location_.file.parent_path(), ec);
@@ -159,7 +163,7 @@ void RecordLibrary::prepareSchema(Access access) {
                  .arg(knownVersion_));
     }
     if (found == 0 && access != Access::Write) {
-        fail(QStringLiteral("is empty"), QStringLiteral("varne get and varne import fill it"));
+        failMissing(QStringLiteral("is empty"));
     }
     if (found < knownVersion_) {
         migrate(found);

@@ -68,6 +68,7 @@ private:
     void migrate(int from);
     void exec(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    [[noreturn]] void failMissing(const QString& what) const;
 
     LibraryLocation location_;
     SqlDialect dialect_;
