@@ -3,6 +3,9 @@
 #include "library/AssetPath.h"
 #include "library/RecordSelection.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace varne::library {
 
 QString AssetOfRecordJoin() {
@@ -26,9 +29,19 @@ void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,
         if (!path) {
             conditions << QStringLiteral("1 = 0"); // no asset has a malformed path
         } else {
-            conditions << QStringLiteral("r.id IN (SELECT s.record_id FROM assignments s WHERE "
-                                         "s.asset_id IN (SELECT t.id FROM (") +
-                              SubtreeSql() + QStringLiteral(") t))");
+            QString tests = QStringLiteral("SELECT s.record_id FROM assignments s WHERE "
+                                           "s.asset_id IN (SELECT t.id FROM (") +
+                            SubtreeSql() + QStringLiteral(") t)");
+            if (conditions.isEmpty() && !filter.unassigned && filter.limit) {
+                // The asset is the whole filter: its newest tests are found among the
+                // assignments alone (they keep the test time, in the listing's order), and only
+                // the records listed are read, however many tests lie below the asset.
+                tests += QStringLiteral(" ORDER BY (CASE WHEN s.tested_at IS NULL THEN 1 ELSE 0 "
+                                        "END), s.tested_at DESC, s.record_id DESC LIMIT %1")
+                             .arg(std::min<std::size_t>(*filter.limit,
+                                                        std::numeric_limits<qint64>::max()));
+            }
+            conditions << QStringLiteral("r.id IN (") + tests + QStringLiteral(")");
             values << QString::fromStdString(path->key());
         }
     }

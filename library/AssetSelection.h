@@ -13,7 +13,9 @@ struct RecordFilter;
 QString AssetOfRecordJoin();
 
 // The conditions of the filter's asset options over `records r` (the tests of an asset and of
-// the assets below it; the tests of no asset), their bound values appended in order.
+// the assets below it; the tests of no asset), their bound values appended in order. Called
+// after every other condition of the filter: with none before it, the asset's condition takes
+// the filter's limit itself.
 void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,
                            QVariantList& values);
 

@@ -63,7 +63,9 @@ QString SqlMarks(std::size_t count);
 // The time of a change now, in UTC: "2026-12-10T13:45:00Z".
 QString UtcNowText();
 
-// How many values one statement binds at most: below every engine's limit.
-inline constexpr std::size_t kValuesPerStatement = 900;
+// How many values one statement binds at most: well below every engine's limit, and few
+// enough that binding them stays cheap (the SQLite driver looks each placeholder up among all
+// of the statement's).
+inline constexpr std::size_t kValuesPerStatement = 128;
 
 } // namespace varne::library

@@ -54,8 +54,8 @@ SelectionSql selectionSql(const RecordFilter& filter) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
                                      "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
     }
-    AppendAssetConditions(filter, conditions, sql.values);
     AppendTestConditions(filter, conditions, sql.values);
+    AppendAssetConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }

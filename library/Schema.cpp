@@ -88,7 +88,9 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
                        " asset_id BIGINT NOT NULL REFERENCES assets (id),"
                        " tested_at TEXT,"
                        " assigned_at TEXT NOT NULL)"),
-        QStringLiteral("CREATE INDEX assignments_by_asset ON assignments (asset_id, tested_at)"),
+        // An asset's tests by time, the index alone answering: its latest test, its newest.
+        QStringLiteral(
+            "CREATE INDEX assignments_by_asset ON assignments (asset_id, tested_at, record_id)"),
         QStringLiteral("CREATE TABLE assignment_changes ("
                        " id %1,"
                        " record_id BIGINT NOT NULL REFERENCES records (id),"

@@ -19,8 +19,9 @@ namespace varne::test {
 namespace {
 
 // "3f2a9c01b2 | 2026-11-02 05:10:00 | CT Test ... | North/Relay": the ID and the asset.
-const QRegularExpression kHistoryLine("^([0-9a-f]{10}) \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
-                                      "\\| [^|]+(?: \\| [^|]+)?(?: \\| (.+))?$");
+const QRegularExpression
+    kHistoryLine("^([0-9a-f]{10}) \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                 "\\| [^|]+(?: \\| [^|]+)?(?: \\| (.+))?$");
 
 class AssetCommandsTest : public LibraryCommandTest {
 protected:

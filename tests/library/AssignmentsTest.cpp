@@ -114,6 +114,25 @@ TEST_P(AssignmentsTest, TestsOfAnotherAssetMoveOnlyWhenAskedAndEveryChangeIsKept
     north.asset = "North/Bay 1";
     north.limit = 1;
     EXPECT_EQ(selected(north), (std::vector<std::string>{"2@North/Bay 1/Relay"}));
+    // A test without a date comes last, with a limit (the asset alone) and without.
+    auto undated = madeTest(77, 0);
+    undated.testedAt.reset();
+    library().addDownload(madeDownload(2), std::vector{undated});
+    library::RecordFilter fresh;
+    fresh.onlyNew = true;
+    library::AssignTests(library(), pathOf("North/Bay 1/Relay"),
+                         library::SelectTestKeys(library(), fresh), false, "alice");
+    north.limit = 3;
+    EXPECT_EQ(selected(north),
+              (std::vector<std::string>{"2@North/Bay 1/Relay", "0@North/Bay 1/Relay",
+                                        "77@North/Bay 1/Relay"}));
+    north.limit = 2;
+    north.kind = "overcurrent";
+    EXPECT_EQ(selected(north),
+              (std::vector<std::string>{"2@North/Bay 1/Relay", "0@North/Bay 1/Relay"}));
+    north.kind.clear();
+    north.limit.reset();
+    EXPECT_EQ(selected(north).back(), "77@North/Bay 1/Relay");
     library::RecordFilter free;
     free.unassigned = true;
     EXPECT_EQ(selected(free), (std::vector<std::string>{"9@-", "8@-", "7@-", "6@-", "3@-"}));
