@@ -264,9 +264,9 @@ AssetPath pathOf(const char* text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     varne::KeepCNumberConventions();
-    const QString file =
-        argc > 1 ? QString::fromLocal8Bit(argv[1])
-                 : QCoreApplication::applicationDirPath() + "/../bench-data/assets-library.sqlite";
+    const QString file = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                    "/../bench-data/assets-library.sqlite");
     QDir().mkpath(QFileInfo(file).absolutePath());
     varne::library::LibraryLocation location;
     location.file = file.toStdString();
@@ -316,7 +316,8 @@ int main(int argc, char** argv) {
             varne::library::AssignTests(library, target, keys, false, "bench");
         },
         takeOff);
-    std::printf("  in the program: %.0f ms (selecting them %.0f ms)\n", assigning, selecting);
+    std::printf("  in the program: %.0f ms (selecting them %.0f ms in the last run)\n", assigning,
+                selecting);
     // Moving a bay's tests (about 4,600) to the target and back, with --move.
     varne::library::RecordFilter bay;
     bay.asset = "Substation 3/Bay 7";
