@@ -2,10 +2,9 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
-#include "library/EditRefused.h"
-#include "library/LibraryError.h"
 
 #include <QDate>
 #include <array>
@@ -174,7 +173,7 @@ int runAsset(const QStringList& arguments) {
     if (!library) {
         return exitCode;
     }
-    try {
+    return runOnLibrary("varne asset", [&]() -> int {
         switch (action->action) {
         case Action::Add:
             std::printf("Added the asset %s.\n",
@@ -206,14 +205,8 @@ int runAsset(const QStringList& arguments) {
             }
             break;
         }
-    } catch (const library::EditRefused& e) {
-        std::fprintf(stderr, "varne asset: %s\n", e.what());
-        return ExitUsage;
-    } catch (const library::LibraryError& e) {
-        std::fprintf(stderr, "varne asset: %s\n", e.what());
-        return ExitLibraryFailed;
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace varne::cli

@@ -4,12 +4,12 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
 #include "cli/TestSelection.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
-#include "library/LibraryError.h"
 
 #include <cstdio>
 
@@ -83,7 +83,7 @@ int runChange(const QStringList& arguments, bool assign) {
     if (!library) {
         return exitCode;
     }
-    try {
+    return runOnLibrary(command, [&]() -> int {
         if (path && !library::FindAsset(*library, *path)) {
             throw library::EditRefused("there is no asset " + path->text() +
                                        " (varne asset add adds it)");
@@ -98,14 +98,8 @@ int runChange(const QStringList& arguments, bool assign) {
                                     true)
                    : UnassignmentText(library::UnassignTests(*library, *tests, LoginName()));
         std::fputs(text.c_str(), stdout);
-    } catch (const library::EditRefused& e) {
-        std::fprintf(stderr, "%s: %s\n", command, e.what());
-        return ExitUsage;
-    } catch (const library::LibraryError& e) {
-        std::fprintf(stderr, "%s: %s\n", command, e.what());
-        return ExitLibraryFailed;
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace

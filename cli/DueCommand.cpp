@@ -2,8 +2,8 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
 #include "library/DueDates.h"
-#include "library/LibraryError.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -71,17 +71,14 @@ int runDue(const QStringList& arguments) {
     if (!library) {
         return exitCode;
     }
-    try {
+    return runOnLibrary("varne due", [&]() -> int {
         for (const library::DueAsset& due : library::DueAssets(*library, today, within)) {
             std::printf(
                 "%s | %s | %s | %s\n", std::string(library::DueStateText(due.state)).c_str(),
                 dateText(due.due).c_str(), due.path.c_str(), dateText(due.latestTest).c_str());
         }
-    } catch (const library::LibraryError& e) {
-        std::fprintf(stderr, "varne due: %s\n", e.what());
-        return ExitLibraryFailed;
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace varne::cli

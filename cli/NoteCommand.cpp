@@ -3,8 +3,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
-#include "library/EditRefused.h"
-#include "library/LibraryError.h"
+#include "cli/LibraryCommand.h"
 #include "library/Notes.h"
 #include "library/TestKey.h"
 #include "report/model/RecordFingerprint.h"
@@ -50,19 +49,13 @@ int runNote(const QStringList& arguments) {
     if (!library) {
         return exitCode;
     }
-    try {
+    return runOnLibrary("varne note", [&]() -> int {
         const library::TestKey test =
             library::FindTestById(*library, positional.front().toStdString());
         library::AddNote(*library, test, LoginName(), text);
         std::printf("Added a note to test %s.\n", ShortTestId(test.fingerprint).c_str());
-    } catch (const library::EditRefused& e) {
-        std::fprintf(stderr, "varne note: %s\n", e.what());
-        return ExitUsage;
-    } catch (const library::LibraryError& e) {
-        std::fprintf(stderr, "varne note: %s\n", e.what());
-        return ExitLibraryFailed;
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace varne::cli

@@ -2,9 +2,8 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
 #include "export/ExportText.h"
-#include "library/EditRefused.h"
-#include "library/LibraryError.h"
 #include "library/TestDetail.h"
 #include "library/TestKey.h"
 #include "report/model/KneePoint.h"
@@ -141,18 +140,12 @@ int runShow(const QStringList& arguments) {
     if (!library) {
         return exitCode;
     }
-    try {
+    return runOnLibrary("varne show", [&]() -> int {
         const library::TestKey key =
             library::FindTestById(*library, positional.front().toStdString());
         std::fputs(showText(library::ReadTestDetail(*library, key)).c_str(), stdout);
-    } catch (const library::EditRefused& e) {
-        std::fprintf(stderr, "varne show: %s\n", e.what());
-        return ExitUsage;
-    } catch (const library::LibraryError& e) {
-        std::fprintf(stderr, "varne show: %s\n", e.what());
-        return ExitLibraryFailed;
-    }
-    return ExitOk;
+        return ExitOk;
+    });
 }
 
 } // namespace varne::cli

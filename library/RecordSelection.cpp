@@ -2,6 +2,7 @@
 
 #include "library/AssetSelection.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 
 #include <QSqlError>
@@ -86,31 +87,8 @@ double numberOf(const QVariant& value) {
     return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
 }
 
-class Reader {
-public:
-    Reader(RecordLibrary& library, const QString& sql, const QVariantList& values)
-        : library_(library), query_(library.database()) {
-        query_.setForwardOnly(true);
-        if (!query_.prepare(sql)) {
-            fail();
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            query_.bindValue(i, values[i]);
-        }
-        if (!query_.exec()) {
-            fail();
-        }
-    }
-    QSqlQuery& query() { return query_; }
-
-private:
-    [[noreturn]] void fail() const {
-        throw LibraryError("the record library " + library_.location().describe() +
-                           " cannot be read: " + query_.lastError().text().toStdString());
-    }
-    RecordLibrary& library_;
-    QSqlQuery query_;
-};
+// A query of the selection, read as it comes.
+using Reader = LibraryStatement;
 
 } // namespace
 
