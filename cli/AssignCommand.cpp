@@ -1,5 +1,4 @@
 #include "base/LoginName.h"
-#include "cli/AssignmentText.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
@@ -8,6 +7,7 @@
 #include "cli/TestSelection.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
+#include "library/AssignmentText.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
 
@@ -93,10 +93,12 @@ int runChange(const QStringList& arguments, bool assign) {
             return exitCode;
         }
         const std::string text =
-            assign ? AssignmentText(library::AssignTests(*library, *path, *tests,
-                                                         parser.isSet(moveOption), LoginName()),
-                                    true)
-                   : UnassignmentText(library::UnassignTests(*library, *tests, LoginName()));
+            assign
+                ? library::AssignmentText(library::AssignTests(*library, *path, *tests,
+                                                               parser.isSet(moveOption),
+                                                               LoginName()),
+                                          true)
+                : library::UnassignmentText(library::UnassignTests(*library, *tests, LoginName()));
         std::fputs(text.c_str(), stdout);
         return ExitOk;
     });

@@ -1,5 +1,4 @@
 #include "cli/AssetFilterOptions.h"
-#include "cli/AssignmentText.h"
 #include "cli/Command.h"
 #include "cli/CommandConfiguration.h"
 #include "cli/CommandUsage.h"
@@ -10,6 +9,7 @@
 #include "download/DownloadObserver.h"
 #include "download/TesterDownload.h"
 #include "library/AssetPath.h"
+#include "library/AssignmentText.h"
 #include "link/DownloadReplies.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "report/desktop/XdgDocumentOpener.h"
@@ -216,7 +216,7 @@ int runGet(const QStringList& arguments) {
     if (options->asset) {
         download.asset = options->asset->text();
         download.assetAssigned = [](const library::AssignmentOutcome& outcome) {
-            std::fputs(AssignmentText(outcome, false).c_str(), stdout);
+            std::fputs(library::AssignmentText(outcome, false).c_str(), stdout);
             std::fflush(stdout);
         };
     }

@@ -1,12 +1,12 @@
 #include "base/LoginName.h"
 #include "cli/AssetFilterOptions.h"
-#include "cli/AssignmentText.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/HandshakeOption.h"
 #include "cli/LibraryAccess.h"
 #include "library/AssetPath.h"
+#include "library/AssignmentText.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
 #include "library/LibraryError.h"
@@ -117,13 +117,13 @@ int runImport(const QStringList& arguments) {
                 for (const TestRecord& record : decoded->records) {
                     fingerprints.push_back(RecordFingerprint(record.identityBytes));
                 }
-                std::fputs(
-                    AssignmentText(library::AssignTests(*library, *asset,
-                                                        library::TestKeysOf(*library, fingerprints),
-                                                        false, LoginName()),
-                                   false)
-                        .c_str(),
-                    stdout);
+                std::fputs(library::AssignmentText(
+                               library::AssignTests(*library, *asset,
+                                                    library::TestKeysOf(*library, fingerprints),
+                                                    false, LoginName()),
+                               false)
+                               .c_str(),
+                           stdout);
             }
             std::fflush(stdout);
         } catch (const library::EditRefused& e) { // the asset was removed meanwhile

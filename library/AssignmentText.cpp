@@ -1,6 +1,6 @@
-#include "cli/AssignmentText.h"
+#include "library/AssignmentText.h"
 
-namespace varne::cli {
+namespace varne::library {
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string assetsNamed(const std::vector<std::string>& paths) {
 
 } // namespace
 
-std::string AssignmentText(const library::AssignmentOutcome& outcome, bool offerMove) {
+std::string AssignmentText(const AssignmentOutcome& outcome, bool offerMove) {
     std::string text = "Assigned " + tests(outcome.changed) + " to " + outcome.asset;
     if (outcome.moved > 0) {
         text += " (" + std::to_string(outcome.moved) +
@@ -48,7 +48,7 @@ std::string AssignmentText(const library::AssignmentOutcome& outcome, bool offer
     return text;
 }
 
-std::string UnassignmentText(const library::AssignmentOutcome& outcome) {
+std::string UnassignmentText(const AssignmentOutcome& outcome) {
     std::string text = "Unassigned " + tests(outcome.changed) + ".\n";
     if (outcome.unchanged > 0) {
         text += tests(outcome.unchanged) + " belonged" + " to no asset.\n";
@@ -56,4 +56,4 @@ std::string UnassignmentText(const library::AssignmentOutcome& outcome) {
     return text;
 }
 
-} // namespace varne::cli
+} // namespace varne::library
