@@ -14,11 +14,13 @@ QString AssetOfRecordJoin() {
 }
 
 QString SubtreeSql() {
+    // No deeper than a path goes: a damaged library whose levels loop ends all the same.
     return QStringLiteral("WITH RECURSIVE subtree (id, depth) AS ("
                           "SELECT id, 0 FROM assets WHERE path_folded = ? "
                           "UNION ALL SELECT below.id, subtree.depth + 1 FROM assets below "
-                          "JOIN subtree ON below.parent_id = subtree.id) "
-                          "SELECT id, depth FROM subtree");
+                          "JOIN subtree ON below.parent_id = subtree.id WHERE subtree.depth < %1) "
+                          "SELECT id, depth FROM subtree")
+        .arg(AssetPath::kMostLevels - 1);
 }
 
 void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,

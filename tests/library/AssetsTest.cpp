@@ -9,6 +9,7 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace varne::test {
@@ -323,6 +324,22 @@ TEST_P(AssetsTest, DueListsNeverTestedThenOverdueThenDueWithinTheDays) {
                      }));
     EXPECT_EQ(library::DueAssets(library(), QDate(2027, 1, 10), 0).size(), 6u)
         << "within 0 days: those due today still";
+}
+
+TEST_P(AssetsTest, LevelsThatLoopInADamagedLibraryEndTheQueries) {
+    library::AddAsset(library(), pathOf("A/B"), {});
+    library().addDownload(madeDownload(1), madeTests(0, 2));
+    library::AssignTests(library(), pathOf("A/B"), library::SelectTestKeys(library(), {}), false,
+                         "me");
+    ASSERT_TRUE(QSqlQuery(library().database())
+                    .exec("UPDATE assets SET parent_id = (SELECT id FROM assets WHERE "
+                          "path_folded = 'a/b') WHERE path_folded = 'a'"));
+    library::RecordFilter filter;
+    filter.asset = "A";
+    EXPECT_EQ(SelectRecords(library(), filter, library::RecordDetail::Summary).size(), 2u);
+    filter.limit = 1;
+    EXPECT_EQ(SelectRecords(library(), filter, library::RecordDetail::Summary).size(), 1u);
+    EXPECT_THROW(library::RemoveAsset(library(), pathOf("A")), EditRefused) << "it has tests";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AssetsTest, testing::Values(Engine::SQLite, Engine::PostgreSQL),
