@@ -12,12 +12,18 @@ struct Command {
     int (*run)(const QStringList& arguments);
 };
 
+int runAsset(const QStringList& arguments);
+int runAssign(const QStringList& arguments);
+int runDue(const QStringList& arguments);
 int runExport(const QStringList& arguments);
 int runGet(const QStringList& arguments);
 int runHistory(const QStringList& arguments);
 int runImport(const QStringList& arguments);
+int runNote(const QStringList& arguments);
 int runPorts(const QStringList& arguments);
 int runRender(const QStringList& arguments);
+int runShow(const QStringList& arguments);
 int runSimulate(const QStringList& arguments);
+int runUnassign(const QStringList& arguments);
 
 } // namespace varne::cli

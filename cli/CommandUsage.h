@@ -15,6 +15,8 @@ class CommandUsage {
 public:
     CommandUsage(const char* command, const char* usage) : command_(command), usage_(usage) {}
 
+    // The command as typed: "varne history".
+    const char* command() const { return command_; }
     // Says what is wrong and how the command is used, on standard error; gives ExitUsage.
     int error(const QString& problem) const;
     // The parser's help text under this command's usage line.

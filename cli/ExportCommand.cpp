@@ -1,9 +1,11 @@
+#include "cli/AssetFilterOptions.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
 #include "export/ExportFormat.h"
+#include "library/AssetFacts.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfExport.h"
@@ -18,7 +20,28 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
-    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--output FILE]";
+    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--asset PATH] [--unassigned] "
+    "[--output FILE]";
+
+// The header's facts of an export of one asset's tests: the asset's fields. Nothing, with the
+// reason told, when the library cannot be read.
+std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const CommandUsage& usage,
+                                      const library::RecordFilter& filter) {
+    if (filter.asset.empty()) {
+        return ReportFacts{};
+    }
+    int exitCode = ExitOk;
+    const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
+    if (!library) {
+        return std::nullopt;
+    }
+    try {
+        return library::SelectionReportFacts(*library, filter);
+    } catch (const library::LibraryError& e) {
+        std::fprintf(stderr, "varne export: %s\n", TerminalText(e.what()).c_str());
+        return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -27,15 +50,18 @@ int runExport(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Writes the tests of the record library, newest first, to standard output or FILE. "
-        "json: an array of objects with fingerprint, type, subtype, option (codes), kind, "
+        "json: an array of objects with id (the short test ID), fingerprint, type, subtype, "
+        "option (codes), kind, "
         "subkind (names), tested_at (ISO 8601, the tester's local time, or null), heading, date "
         "and result (the report's lines joined by \"\\n\"), quantities ({name, value, unit}), "
         "curve ({current_a, voltage_v}), knee_point ({voltage_v, current_a} or null) and "
-        "downloads (the times of the downloads that held the test). pdf (--output needed; - "
-        "for standard output): the "
-        "report of the selected tests with their excitation curves plotted. csv (RFC 4180, UTF-8, "
+        "downloads (the times of the downloads that held the test), asset (its path or null) "
+        "and notes ({time, user, text}). pdf (--output needed; - for standard output): the "
+        "report of the selected tests with their excitation curves plotted and their notes; "
+        "with --asset, the asset's fields in its header. csv (RFC 4180, UTF-8, "
         "a header row): fingerprint, tested_at, kind, subkind, "
-        "heading, result (lines joined by \" / \"), first_download, last_download.\n"
+        "heading, result (lines joined by \" / \"), first_download, last_download, id, asset, "
+        "notes (each \"TIME USER: TEXT\", joined by \" / \").\n"
         "Exit status: 0 written, 1 bad usage or FILE cannot be written, 5 the library cannot be "
         "opened or read (a missing library is not created) or the PDF cannot be saved.");
     parser.addHelpOption();
@@ -49,6 +75,8 @@ int runExport(const QStringList& arguments) {
     parser.addOption(formatOption);
     const RecordFilterOptions filterOptions;
     filterOptions.addTo(parser);
+    const AssetFilterOptions assetOptions;
+    assetOptions.addTo(parser);
     parser.addOption(outputOption);
     parser.addOption(libraryOption());
     parser.addOption(CommandUsage::versionOption());
@@ -65,8 +93,8 @@ int runExport(const QStringList& arguments) {
                            "' (csv, json or pdf)");
     }
     QString problem;
-    const auto filter = filterOptions.read(parser, problem);
-    if (!filter) {
+    auto filter = filterOptions.read(parser, problem);
+    if (!filter || !assetOptions.read(parser, *filter, problem)) {
         return usage.error(problem);
     }
     if (parser.isSet(outputOption) && parser.value(outputOption).isEmpty()) {
@@ -82,12 +110,17 @@ int runExport(const QStringList& arguments) {
         return exitCode;
     }
     if (pdf) {
+        auto facts = assetFacts(parser, usage, *filter);
+        if (!facts) {
+            return ExitLibraryFailed;
+        }
         const std::filesystem::path output = FileNameOf(parser.value(outputOption));
         // A report on standard output keeps it to itself: the messages go to standard error.
         ConsoleMessageSink messages(IsStandardOutput(output)
                                         ? ConsoleMessageSink::Information::ToStandardError
                                         : ConsoleMessageSink::Information::ToStandardOutput);
-        return WritePdfExport(*records, library::FilterText(*filter), output, messages)
+        return WritePdfExport(*records, library::FilterText(*filter), output, messages,
+                              std::move(*facts))
                    ? ExitOk
                    : ExitWriteFailed;
     }

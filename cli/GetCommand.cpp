@@ -1,3 +1,4 @@
+#include "cli/AssetFilterOptions.h"
 #include "cli/Command.h"
 #include "cli/CommandConfiguration.h"
 #include "cli/CommandUsage.h"
@@ -7,6 +8,8 @@
 #include "cli/LibraryAccess.h"
 #include "download/DownloadObserver.h"
 #include "download/TesterDownload.h"
+#include "library/AssetPath.h"
+#include "library/AssignmentText.h"
 #include "link/DownloadReplies.h"
 #include "link/SysfsSerialDeviceMap.h"
 #include "report/desktop/XdgDocumentOpener.h"
@@ -31,6 +34,7 @@ struct GetOptions {
     bool open = true;
     bool trace = false;
     std::optional<std::string> library;
+    std::optional<library::AssetPath> asset;
 };
 
 // Notes on standard error which tick did what, so the schedule can be followed.
@@ -113,6 +117,12 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
     parser.addOptions({portOption, formatOption, faithfulOption, noOpenOption, traceOption,
                        CommandUsage::versionOption()});
     parser.addOption(libraryOption());
+    const QCommandLineOption assetOption(
+        "asset",
+        "Assign the download's tests that belong to no asset yet to the asset PATH (which "
+        "must be in the library: it is checked before the download starts).",
+        "PATH");
+    parser.addOption(assetOption);
 
     if (!parser.parse(arguments)) {
         exitCode = usage.error(parser.errorText());
@@ -162,6 +172,14 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
             return std::nullopt;
         }
     }
+    if (parser.isSet(assetOption)) {
+        std::string error;
+        options.asset = library::AssetPath::parse(parser.value(assetOption).toStdString(), error);
+        if (!options.asset) {
+            exitCode = usage.error("--asset: " + QString::fromStdString(error));
+            return std::nullopt;
+        }
+    }
     return options;
 }
 
@@ -195,6 +213,13 @@ int runGet(const QStringList& arguments) {
         std::printf("Library: %zu tests in this download, %zu new.\n", added.tests, added.newTests);
         std::fflush(stdout);
     };
+    if (options->asset) {
+        download.asset = options->asset->text();
+        download.assetAssigned = [](const library::AssignmentOutcome& outcome) {
+            std::fputs(library::AssignmentText(outcome, false).c_str(), stdout);
+            std::fflush(stdout);
+        };
+    }
     download.progress = [&progress](std::size_t received) { progress.show(received); };
     download.observer = options->trace ? &trace : nullptr;
 
@@ -202,6 +227,18 @@ int runGet(const QStringList& arguments) {
     SysfsSerialDeviceMap deviceMap;
     ConsoleButton button(terminal);
     TesterDownload tester(std::move(download), deviceMap, button, messages);
+    if (options->asset) { // a mistyped asset costs no download
+        std::string error;
+        const auto location = tester.libraryLocation(error);
+        if (!location) {
+            std::fprintf(stderr, "varne get: %s\n", error.c_str());
+            return ExitUsage;
+        }
+        if (const int status = requireAsset(*location, *options->asset, "varne get");
+            status != ExitOk) {
+            return status;
+        }
+    }
     tester.readConfiguration();
     tester.start();
     if (!tester.OnGetReport()) {

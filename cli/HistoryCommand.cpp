@@ -1,3 +1,4 @@
+#include "cli/AssetFilterOptions.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne history [--library LOCATION] [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--search TEXT] [--limit N]";
+    "[--search TEXT] [--limit N] [--asset PATH] [--unassigned]";
 
 } // namespace
 
@@ -24,22 +25,25 @@ int runHistory(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Lists the tests in the record library, one line each, the newest test first (tests "
-        "without a real date last): the test's date as the report prints it, the heading's "
-        "lines joined by a space and the result's lines joined by \" / \", separated by "
-        "\" | \".\n"
+        "without a real date last): the test's ID (the first 10 hex digits of its "
+        "fingerprint), the test's date as the report prints it, the heading's lines joined by a "
+        "space, the result's lines joined by \" / \" and the path of the test's asset when it "
+        "belongs to one, separated by \" | \".\n"
         "Exit status: 0 listed, 1 bad usage, 5 the library cannot be opened or read (a missing "
         "library is not created).");
     parser.addHelpOption();
     const RecordFilterOptions filterOptions;
     filterOptions.addTo(parser);
+    const AssetFilterOptions assetOptions;
+    assetOptions.addTo(parser);
     parser.addOption(libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;
     }
     QString problem;
-    const auto filter = filterOptions.read(parser, problem);
-    if (!filter) {
+    auto filter = filterOptions.read(parser, problem);
+    if (!filter || !assetOptions.read(parser, *filter, problem)) {
         return usage.error(problem);
     }
     int exitCode = ExitOk;
@@ -48,9 +52,12 @@ int runHistory(const QStringList& arguments) {
         return exitCode;
     }
     try {
+        if (!filterAssetExists(*library, *filter, "varne history")) {
+            return ExitUsage;
+        }
         for (const auto& item :
              library::SelectRecords(*library, *filter, library::RecordDetail::Summary)) {
-            std::printf("%s\n", HistoryLine(item.record).c_str());
+            std::printf("%s\n", HistoryLine(item).c_str());
         }
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "varne history: %s\n", e.what());

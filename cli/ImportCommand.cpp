@@ -1,8 +1,14 @@
+#include "base/LoginName.h"
+#include "cli/AssetFilterOptions.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/HandshakeOption.h"
 #include "cli/LibraryAccess.h"
+#include "library/AssetPath.h"
+#include "library/AssignmentText.h"
+#include "library/Assignments.h"
+#include "library/EditRefused.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
 #include "report/files/FileNameText.h"
@@ -13,7 +19,8 @@ namespace varne::cli {
 
 namespace {
 
-constexpr const char* kUsageLine = "varne import [--library LOCATION] [--handshake N] FILE...";
+constexpr const char* kUsageLine =
+    "varne import [--library LOCATION] [--handshake N] [--asset PATH] FILE...";
 
 } // namespace
 
@@ -40,6 +47,12 @@ int runImport(const QStringList& arguments) {
         "FILE, else 7.",
         "N");
     parser.addOption(handshakeOption);
+    const QCommandLineOption assetOption(
+        "asset",
+        "Assign the tests of each FILE that belong to no asset yet to the asset PATH (which "
+        "must be in the library: nothing is imported without it).",
+        "PATH");
+    parser.addOption(assetOption);
     parser.addOption(libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("FILE", "Saved report image (the tester's report payload).",
@@ -60,7 +73,25 @@ int runImport(const QStringList& arguments) {
         }
     }
 
+    std::optional<library::AssetPath> asset;
+    if (parser.isSet(assetOption)) {
+        std::string error;
+        asset = library::AssetPath::parse(parser.value(assetOption).toStdString(), error);
+        if (!asset) {
+            return usage.error("--asset: " + QString::fromStdString(error));
+        }
+    }
+
     int exitCode = ExitOk;
+    if (asset) { // before anything is imported (and before a missing library is made)
+        const auto location = libraryLocation(parser, usage, exitCode);
+        if (!location) {
+            return exitCode;
+        }
+        if (const int status = requireAsset(*location, *asset, "varne import"); status != ExitOk) {
+            return status;
+        }
+    }
     const auto library =
         openLibrary(parser, usage, library::RecordLibrary::Access::Write, exitCode);
     if (!library) {
@@ -82,7 +113,21 @@ int runImport(const QStringList& arguments) {
             }
             const library::AddResult& added = *outcome.added;
             std::printf("%s: %s\n", shown.c_str(), library::ImportCountsText(added).c_str());
+            if (asset) {
+                std::fputs(
+                    library::AssignmentText(
+                        library::AssignTests(*library, *asset,
+                                             library::TestKeysOf(*library, outcome.fingerprints),
+                                             false, LoginName()),
+                        false)
+                        .c_str(),
+                    stdout);
+            }
             std::fflush(stdout);
+        } catch (const library::EditRefused& e) { // the asset was removed meanwhile
+            std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),
+                         TerminalText(e.what()).c_str());
+            return ExitUsage;
         } catch (const library::LibraryError& e) {
             std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),
                          TerminalText(e.what()).c_str());

@@ -1,5 +1,6 @@
 #include "cli/LibraryAccess.h"
 
+#include "cli/AssetFilterOptions.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "library/LibraryError.h"
@@ -64,6 +65,10 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
         return std::nullopt;
     }
     try {
+        if (!filterAssetExists(*library, filter, usage.command())) {
+            exitCode = ExitUsage;
+            return std::nullopt;
+        }
         return library::SelectRecords(*library, filter, library::RecordDetail::Full);
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "%s\n", e.what());

@@ -34,7 +34,7 @@ std::unique_ptr<library::RecordLibrary> openLibrary(const QCommandLineParser& pa
 
 // The records of the library that `filter` selects, with everything an export writes: what
 // every export format starts from. Nothing, with the reason told and `exitCode` set, when the
-// library cannot be opened or read.
+// library cannot be opened or read, or the filter's asset is not in it.
 std::optional<std::vector<library::LibraryRecord>>
 selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
               const library::RecordFilter& filter, int& exitCode);

@@ -1,10 +1,13 @@
 #include "download/DownloadOutputs.h"
 
+#include "base/LoginName.h"
 #include "base/MessageSink.h"
 #include "base/Sha256.h"
+#include "library/EditRefused.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
 #include "link/SharedState.h"
+#include "report/model/RecordFingerprint.h"
 
 #include <QDateTime>
 
@@ -77,8 +80,34 @@ void DownloadOutputs::addToLibrary(const DecodedReport& decoded) {
         if (s_.libraryAdded) {
             s_.libraryAdded(result);
         }
+        if (s_.asset) {
+            assignToAsset(library, decoded);
+        }
     } catch (const library::LibraryError& e) {
         notUpdated(e.what());
+    }
+}
+
+void DownloadOutputs::assignToAsset(library::RecordLibrary& library, const DecodedReport& decoded) {
+    try {
+        std::string error;
+        const auto path = library::AssetPath::parse(*s_.asset, error);
+        if (!path) {
+            throw library::EditRefused(error);
+        }
+        std::vector<std::string> fingerprints;
+        for (const TestRecord& record : decoded.records) {
+            fingerprints.push_back(RecordFingerprint(record.identityBytes));
+        }
+        const auto outcome = library::AssignTests(
+            library, *path, library::TestKeysOf(library, fingerprints), false, LoginName());
+        if (s_.assetAssigned) {
+            s_.assetAssigned(outcome);
+        }
+    } catch (const std::runtime_error& e) { // the asset went away, or the library failed
+        s_.messages.warning("The download is in the record library, but its tests are not "
+                            "assigned to " +
+                            *s_.asset + ": " + e.what() + ". varne assign assigns them later.");
     }
 }
 

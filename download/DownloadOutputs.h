@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Assignments.h"
 #include "library/LibraryLocation.h"
 #include "library/RecordLibrary.h"
 #include "link/ReportGenerator.h"
@@ -20,8 +21,9 @@ struct SharedState;
 // Everything a finished download becomes, the same for every program that downloads. In this
 // order: the raw payload goes into the archive (so the download is never lost, whatever happens
 // to the report); the image is read once; the chosen report is written from it; and a download
-// whose report was written is added to the record library. When the library cannot be written,
-// the report stands and the user is told (the raw archive keeps the download for varne import).
+// whose report was written is added to the record library (and its tests of no asset to the
+// asset asked for). When the library cannot be written, the report stands and the user is told
+// (the raw archive keeps the download for varne import).
 class DownloadOutputs : public ReportGenerator {
 public:
     struct Setup {
@@ -39,6 +41,10 @@ public:
         // location given is malformed). Empty: downloads are not added to a library.
         std::function<std::optional<library::LibraryLocation>(std::string& error)> libraryLocation;
         std::function<void(const library::AddResult&)> libraryAdded; // may be empty
+        // The asset that the download's tests of no asset yet are assigned to, once it is
+        // added; none: the tests stay as they are.
+        std::optional<std::string> asset = {};
+        std::function<void(const library::AssignmentOutcome&)> assetAssigned = {}; // may be empty
     };
     explicit DownloadOutputs(Setup setup) : s_(std::move(setup)) {}
 
@@ -51,6 +57,7 @@ public:
 
 private:
     void addToLibrary(const DecodedReport& decoded);
+    void assignToAsset(library::RecordLibrary& library, const DecodedReport& decoded);
 
     Setup s_;
     RecordTexts texts_; // the texts of the last report, kept until the next one

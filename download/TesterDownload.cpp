@@ -78,7 +78,7 @@ TesterDownload::TesterDownload(TesterDownloadOptions options, SerialDeviceMap& d
                 options_.paths.textReportPath, options_.paths.templatePath, config_.m_strLabel,
                 options_.output, [this] { return finder_.portName(); }, &word_, &pdf_, messages_,
                 [this](std::string& error) { return libraryLocation(error); },
-                options_.libraryAdded}),
+                options_.libraryAdded, options_.asset, options_.assetAssigned}),
       port_(std::make_unique<ObservedPort>(
           driver_, options_.observer != nullptr ? *options_.observer : quiet())),
       report_(std::make_unique<ObservedReport>(

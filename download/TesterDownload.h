@@ -46,6 +46,10 @@ struct TesterDownloadOptions {
     // open library); when set, it takes the place of `library`.
     std::function<library::LibraryLocation()> libraryLocation;
     std::function<void(const library::AddResult&)> libraryAdded; // may be empty
+    // The asset the download's tests of no asset yet go to (varne get --asset); none: they stay
+    // as they are.
+    std::optional<std::string> asset;
+    std::function<void(const library::AssignmentOutcome&)> assetAssigned; // may be empty
     // Bytes received so far of the block being read; may be empty.
     std::function<void(std::size_t)> progress;
     DownloadObserver* observer = nullptr; // may be null
@@ -92,12 +96,13 @@ public:
     const SerialTiming& timing() const { return options_.timing; }
     const Configuration& configuration() const { return config_; }
     std::string portName() const { return finder_.portName(); }
+    // The library the download is added to; nothing, with the reason, when the location given
+    // is malformed.
+    std::optional<library::LibraryLocation> libraryLocation(std::string& error) const;
 
 private:
     class ObservedPort;
     class ObservedReport;
-
-    std::optional<library::LibraryLocation> libraryLocation(std::string& error) const;
 
     TesterDownloadOptions options_;
     MessageSink& messages_;

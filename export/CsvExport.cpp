@@ -2,6 +2,7 @@
 
 #include "base/Utf8.h"
 #include "export/ExportText.h"
+#include "report/model/RecordFingerprint.h"
 #include "report/model/TestTimeText.h"
 
 namespace varne {
@@ -9,7 +10,8 @@ namespace varne {
 namespace {
 
 constexpr std::string_view kHeader =
-    "fingerprint,tested_at,kind,subkind,heading,result,first_download,last_download\r\n";
+    "fingerprint,tested_at,kind,subkind,heading,result,first_download,last_download,id,asset,"
+    "notes\r\n";
 
 } // namespace
 
@@ -47,6 +49,9 @@ void CsvExportWriter::write(const ExportedRecord& exported) {
         JoinReportLines(r.result, " / "),
         exported.downloads.empty() ? none : exported.downloads.front(),
         exported.downloads.empty() ? none : exported.downloads.back(),
+        ShortTestId(exported.fingerprint),
+        exported.asset.value_or(none),
+        JoinedNotes(exported.notes, " / "),
     };
     std::string row;
     for (const std::string& field : fields) {

@@ -12,7 +12,8 @@ namespace varne {
 // Writes records as CSV (RFC 4180, UTF-8, CRLF at the end of every row) while they come: a header
 // row, then one row per record with fingerprint, tested_at (ISO 8601, empty when the test has
 // no time), kind, subkind, heading (its lines joined by a blank), result (its lines joined by
-// " / "), first_download and last_download.
+// " / "), first_download, last_download, id (the short test ID), asset (its path, empty when
+// the test belongs to none) and notes (each "TIME USER: TEXT", joined by " / ").
 class CsvExportWriter {
 public:
     explicit CsvExportWriter(std::ostream& out);

@@ -1,5 +1,7 @@
 #include "export/ExportText.h"
 
+#include "export/ExportedRecord.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -53,6 +55,21 @@ std::string ShortestNumber(double value) {
         }
     }
     return shortest(value);
+}
+
+std::string NoteLine(const ExportedNote& note) {
+    return note.time + " " + note.user + ": " + note.text;
+}
+
+std::string JoinedNotes(std::span<const ExportedNote> notes, std::string_view separator) {
+    std::string out;
+    for (const ExportedNote& note : notes) {
+        if (!out.empty()) {
+            out += separator;
+        }
+        out += NoteLine(note);
+    }
+    return out;
 }
 
 } // namespace varne

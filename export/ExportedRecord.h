@@ -2,17 +2,28 @@
 
 #include "report/model/TestRecord.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varne {
 
+// A note added to a test: when (UTC, ISO 8601), by whom (a login name), what.
+struct ExportedNote {
+    std::string time;
+    std::string user;
+    std::string text;
+};
+
 // A test as the exports write it: the record, its fingerprint and the ISO 8601 times of the
-// downloads that held it, oldest first.
+// downloads that held it, oldest first; the path of the asset it belongs to and its notes,
+// oldest first.
 struct ExportedRecord {
     TestRecord record;
     std::string fingerprint;
     std::vector<std::string> downloads;
+    std::optional<std::string> asset = {};
+    std::vector<ExportedNote> notes = {};
 };
 
 } // namespace varne

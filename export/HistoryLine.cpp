@@ -2,6 +2,7 @@
 
 #include "base/Utf8.h"
 #include "export/ExportText.h"
+#include "report/model/RecordFingerprint.h"
 
 namespace varne {
 
@@ -15,6 +16,14 @@ std::string HistoryLine(const TestRecord& record) {
         line += result;
     }
     return ValidUtf8(line);
+}
+
+std::string HistoryLine(const ExportedRecord& test) {
+    std::string line = ShortTestId(test.fingerprint) + " | " + HistoryLine(test.record);
+    if (test.asset) {
+        line += " | " + ValidUtf8(*test.asset);
+    }
+    return line;
 }
 
 } // namespace varne

@@ -4,6 +4,7 @@
 #include "export/ExportText.h"
 #include "report/image/PrintfFormat.h"
 #include "report/model/KneePoint.h"
+#include "report/model/RecordFingerprint.h"
 #include "report/model/TestTimeText.h"
 
 #include <cmath>
@@ -82,6 +83,7 @@ void appendField(std::string& out, std::string_view key, int code) {
 void appendObject(std::string& out, const ExportedRecord& exported) {
     const TestRecord& r = exported.record;
     out += '{';
+    appendField(out, "id", ShortTestId(exported.fingerprint));
     appendField(out, "fingerprint", exported.fingerprint);
     appendField(out, "type", r.type);
     appendField(out, "subtype", r.subtype);
@@ -146,6 +148,25 @@ void appendObject(std::string& out, const ExportedRecord& exported) {
             out += ',';
         }
         appendString(out, exported.downloads[d]);
+    }
+    out += "],";
+
+    appendKey(out, "asset");
+    if (exported.asset) {
+        appendString(out, *exported.asset);
+    } else {
+        out += "null";
+    }
+    out += ',';
+    appendKey(out, "notes");
+    out += '[';
+    for (std::size_t n = 0; n < exported.notes.size(); ++n) {
+        out += n == 0 ? "{" : ",{";
+        appendField(out, "time", exported.notes[n].time);
+        appendField(out, "user", exported.notes[n].user);
+        appendKey(out, "text");
+        appendString(out, exported.notes[n].text);
+        out += '}';
     }
     out += "]}";
 }

@@ -8,12 +8,14 @@
 namespace varne {
 
 // Writes records as a JSON array, one object per line, while they come:
-//   {"fingerprint", "type", "subtype", "option", "kind", "subkind", "tested_at" (ISO 8601 or
+//   {"id" (the short test ID), "fingerprint", "type", "subtype", "option", "kind", "subkind",
+//   "tested_at" (ISO 8601 or
 //    null), "heading", "date", "result" (the report's lines joined by "\n"),
 //    "quantities": [{"name", "value" (null when NaN or infinite), "unit"}],
 //    "curve": [{"current_a", "voltage_v"}], "knee_point": {"voltage_v", "current_a"} (after
 //    IEC 61869-2, between the measured points) or null, "downloads": [ISO 8601 times, oldest
-//    first]}
+//    first], "asset" (the path of the asset the test belongs to, or null), "notes": [{"time"
+//    (UTC), "user", "text"}, oldest first]}
 // Strings are written as valid UTF-8; numbers in the C conventions, with the fewest digits that
 // read back to the stored value. The array is closed by finish(); a writer never finished leaves
 // it open.

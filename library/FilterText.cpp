@@ -20,8 +20,14 @@ std::string FilterText(const RecordFilter& filter) {
     if (filter.limit) {
         add("--limit " + std::to_string(*filter.limit));
     }
+    if (!filter.asset.empty()) {
+        add("--asset " + filter.asset);
+    }
     if (filter.onlyNew) {
         add("--new");
+    }
+    if (filter.unassigned) {
+        add("--unassigned");
     }
     return text;
 }

@@ -13,4 +13,11 @@ public:
     explicit LibraryError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// The library is not there yet: no SQLite file, or a database without its tables. Opening it
+// for reading never makes one.
+class LibraryMissing : public LibraryError {
+public:
+    using LibraryError::LibraryError;
+};
+
 } // namespace varne::library

@@ -60,8 +60,9 @@ struct RecordLibrary::Statements {
     QSqlQuery insertSlot;
 };
 
-RecordLibrary::RecordLibrary(const LibraryLocation& location, Access access)
+RecordLibrary::RecordLibrary(const LibraryLocation& location, Access access, int schemaVersion)
     : location_(location), dialect_(location.engine),
+      knownVersion_(std::clamp(schemaVersion, 1, kSchemaVersion)),
       connectionName_(QStringLiteral("varne-library-") + QUuid::createUuid().toString()) {
     openConnection(access);
     prepareSchema(access);
@@ -79,6 +80,11 @@ void RecordLibrary::fail(const QString& what, const QString& detail) const {
                        (detail.isEmpty() ? std::string() : ": " + detail.toStdString()));
 }
 
+void RecordLibrary::failMissing(const QString& what) const {
+    throw LibraryMissing("the record library " + location_.describe() + " " + what.toStdString() +
+                         ": varne get, varne import and varne asset add make it");
+}
+
 void RecordLibrary::exec(const QString& sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql)) {
@@ -90,9 +96,8 @@ void RecordLibrary::openConnection(Access access) {
     if (location_.engine == LibraryLocation::Engine::SQLite) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(location_.file, ec);
-        if (!exists && access == Access::Read) {
-            fail(QStringLiteral("does not exist"),
-                 QStringLiteral("varne get and varne import create it"));
+        if (!exists && access != Access::Write) {
+            failMissing(QStringLiteral("does not exist"));
         }
         if (!exists && location_.file.has_parent_path()) {
             std::filesystem::create_directories(location_.file.parent_path(), ec);
@@ -150,20 +155,20 @@ int RecordLibrary::schemaVersion() {
 
 void RecordLibrary::prepareSchema(Access access) {
     const int found = schemaVersion();
-    if (found > kSchemaVersion) {
+    if (found > knownVersion_) {
         fail(QStringLiteral("was written by a newer program"),
              QStringLiteral("its schema version is %1, this program knows version %2 and leaves "
                             "it unchanged")
                  .arg(found)
-                 .arg(kSchemaVersion));
+                 .arg(knownVersion_));
     }
-    if (found == 0 && access == Access::Read) {
-        fail(QStringLiteral("is empty"), QStringLiteral("varne get and varne import fill it"));
+    if (found == 0 && access != Access::Write) {
+        failMissing(QStringLiteral("is empty"));
     }
-    if (found < kSchemaVersion) {
+    if (found < knownVersion_) {
         migrate(found);
     }
-    if (access == Access::Write) {
+    if (access != Access::Read) {
         for (const QString& sql : dialect_.writerSetup()) {
             exec(sql);
         }
@@ -178,12 +183,12 @@ void RecordLibrary::migrate(int from) {
     try {
         // Another program may have done it while this one waited for the lock.
         const int found = schemaVersion();
-        if (found > kSchemaVersion) {
+        if (found > knownVersion_) {
             fail(QStringLiteral("was written by a newer program"),
                  QStringLiteral("its schema version is %1").arg(found));
         }
         const auto steps = SchemaMigrations(dialect_);
-        for (int version = std::max(found, from); version < kSchemaVersion; ++version) {
+        for (int version = std::max(found, from); version < knownVersion_; ++version) {
             for (const QString& sql : steps[static_cast<std::size_t>(version)]) {
                 QSqlQuery query(db_);
                 if (!query.exec(sql)) {

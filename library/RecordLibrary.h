@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryLocation.h"
+#include "library/Schema.h"
 #include "library/SqlDialect.h"
 #include "report/model/TestRecord.h"
 
@@ -38,11 +39,15 @@ public:
     enum class Access {
         Read,  // the library must exist; nothing is created
         Write, // an absent library is created (the SQLite file and its directory too)
+        Edit,  // the library must exist, and is written (assets, assignments, notes)
     };
 
     // Opens the library, creating or migrating its schema as needed. A schema newer than this
     // program, or a database holding something else, is refused and left untouched.
-    RecordLibrary(const LibraryLocation& location, Access access);
+    // `schemaVersion` is the version this program works with: kSchemaVersion, or an earlier
+    // one to make and check libraries as an earlier program did.
+    RecordLibrary(const LibraryLocation& location, Access access,
+                  int schemaVersion = kSchemaVersion);
     ~RecordLibrary();
     RecordLibrary(const RecordLibrary&) = delete;
     RecordLibrary& operator=(const RecordLibrary&) = delete;
@@ -64,9 +69,11 @@ private:
     void addMissingIndexes();
     void exec(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
+    [[noreturn]] void failMissing(const QString& what) const;
 
     LibraryLocation location_;
     SqlDialect dialect_;
+    int knownVersion_;
     QString connectionName_;
     QSqlDatabase db_;
     std::unique_ptr<Statements> statements_;

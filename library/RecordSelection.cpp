@@ -1,6 +1,8 @@
 #include "library/RecordSelection.h"
 
+#include "library/AssetSelection.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
@@ -71,6 +73,8 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
                                      "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
     }
+    AppendTestConditions(filter, conditions, sql.values);
+    AppendAssetConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -100,31 +104,8 @@ double numberOf(const QVariant& value) {
     return value.isNull() ? std::numeric_limits<double>::quiet_NaN() : value.toDouble();
 }
 
-class Reader {
-public:
-    Reader(RecordLibrary& library, const QString& sql, const QVariantList& values)
-        : library_(library), query_(library.database()) {
-        query_.setForwardOnly(true);
-        if (!query_.prepare(sql)) {
-            fail();
-        }
-        for (int i = 0; i < values.size(); ++i) {
-            query_.bindValue(i, values[i]);
-        }
-        if (!query_.exec()) {
-            fail();
-        }
-    }
-    QSqlQuery& query() { return query_; }
-
-private:
-    [[noreturn]] void fail() const {
-        throw LibraryError("the record library " + library_.location().describe() +
-                           " cannot be read: " + query_.lastError().text().toStdString());
-    }
-    RecordLibrary& library_;
-    QSqlQuery query_;
-};
+// A query of the selection, read as it comes.
+using Reader = LibraryStatement;
 
 } // namespace
 
@@ -164,8 +145,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         Reader reader(library,
                       QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
                                      "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                     "r.date_text, r.result FROM records r") +
-                          sql.where + sql.order,
+                                     "r.date_text, r.result, held_by.path FROM records r") +
+                          AssetOfRecordJoin() + sql.where + sql.order,
                       sql.values);
         QSqlQuery& q = reader.query();
         while (q.next()) {
@@ -181,6 +162,9 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             r.heading = q.value(8).toString().toStdString();
             r.date = q.value(9).toString().toStdString();
             r.result = q.value(10).toString().toStdString();
+            if (!q.value(11).isNull()) {
+                item.asset = q.value(11).toString().toStdString();
+            }
             indexOf.emplace(q.value(0).toLongLong(), records.size());
             records.push_back(std::move(item));
         }
@@ -249,7 +233,37 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             }
         }
     }
+    {
+        Reader reader(library,
+                      QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
+                                     "FROM notes n WHERE n.record_id IN ") +
+                          selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
+                      sql.values);
+        QSqlQuery& q = reader.query();
+        while (q.next()) {
+            const auto found = indexOf.find(q.value(0).toLongLong());
+            if (found != indexOf.end()) {
+                records[found->second].notes.push_back({q.value(1).toString().toStdString(),
+                                                        q.value(2).toString().toStdString(),
+                                                        q.value(3).toString().toStdString()});
+            }
+        }
+    }
     return records;
+}
+
+std::vector<TestKey> SelectTestKeys(RecordLibrary& library, const RecordFilter& filter) {
+    const SelectionSql sql = selectionSql(filter, &library);
+    Reader reader(library,
+                  QStringLiteral("SELECT r.id, r.fingerprint, r.tested_at FROM records r") +
+                      sql.where + sql.order,
+                  sql.values);
+    std::vector<TestKey> keys;
+    QSqlQuery& q = reader.query();
+    while (q.next()) {
+        keys.push_back(TestKeyOf(q.value(0), q.value(1), q.value(2)));
+    }
+    return keys;
 }
 
 } // namespace varne::library

@@ -3,6 +3,7 @@
 #include "base/BoundedFile.h"
 #include "base/Sha256.h"
 #include "report/files/DownloadSidecar.h"
+#include "report/model/RecordFingerprint.h"
 #include "report/model/TestRecordDecoder.h"
 
 #include <sys/stat.h>
@@ -85,6 +86,9 @@ ImportOutcome ImportSavedDownload(RecordLibrary& library, const std::filesystem:
         return outcome;
     }
     outcome.added = library.addDownload(saved->info, decoded->records);
+    for (const TestRecord& record : decoded->records) {
+        outcome.fingerprints.push_back(RecordFingerprint(record.identityBytes));
+    }
     return outcome;
 }
 

@@ -49,6 +49,8 @@ struct ImportOutcome {
     std::string refusal;
     // Why its sidecar was ignored, for standard error; empty when it was read or there is none.
     std::string sidecarProblem;
+    // The fingerprints of the tests the file held, when it was added.
+    std::vector<std::string> fingerprints;
 };
 
 // Reads `file` as a saved download and adds it to `library`: only a complete report image adds

@@ -62,7 +62,58 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
         QStringLiteral("CREATE INDEX downloads_by_time ON downloads (downloaded_at)"),
         QStringLiteral("INSERT INTO schema_version (version) VALUES (1)"),
     };
-    return {version1};
+    // Version 2: what was tested. An asset is a level of a path; `path` is the path as first
+    // written, `path_folded` its key (levels case-folded by the program), unique. A test
+    // belongs to at most one asset (assignments, with the test's time kept beside it for the
+    // latest test of an asset); every assignment, move and unassignment is kept in
+    // assignment_changes with the paths of that time; notes are only ever added. Times of
+    // changes and notes are UTC ("2026-12-10T13:45:00Z").
+    QStringList version2{
+        QStringLiteral("CREATE TABLE assets ("
+                       " id %1,"
+                       " parent_id BIGINT REFERENCES assets (id),"
+                       " path TEXT NOT NULL,"
+                       " path_folded TEXT NOT NULL UNIQUE,"
+                       " kind TEXT NOT NULL,"
+                       " maker TEXT NOT NULL,"
+                       " model TEXT NOT NULL,"
+                       " serial TEXT NOT NULL,"
+                       " interval_months INTEGER,"
+                       " notes TEXT NOT NULL,"
+                       " created_at TEXT NOT NULL)")
+            .arg(id),
+        QStringLiteral("CREATE INDEX assets_by_parent ON assets (parent_id)"),
+        QStringLiteral("CREATE TABLE assignments ("
+                       " record_id BIGINT NOT NULL PRIMARY KEY REFERENCES records (id),"
+                       " asset_id BIGINT NOT NULL REFERENCES assets (id),"
+                       " tested_at TEXT,"
+                       " assigned_at TEXT NOT NULL)"),
+        // An asset's tests by time, the index alone answering: its latest test, its newest.
+        QStringLiteral(
+            "CREATE INDEX assignments_by_asset ON assignments (asset_id, tested_at, record_id)"),
+        QStringLiteral("CREATE TABLE assignment_changes ("
+                       " id %1,"
+                       " record_id BIGINT NOT NULL REFERENCES records (id),"
+                       " changed_at TEXT NOT NULL,"
+                       " user_name TEXT NOT NULL,"
+                       " from_asset_id BIGINT,"
+                       " from_path TEXT,"
+                       " to_asset_id BIGINT,"
+                       " to_path TEXT)")
+            .arg(id),
+        QStringLiteral(
+            "CREATE INDEX assignment_changes_by_record ON assignment_changes (record_id)"),
+        QStringLiteral("CREATE TABLE notes ("
+                       " id %1,"
+                       " record_id BIGINT NOT NULL REFERENCES records (id),"
+                       " written_at TEXT NOT NULL,"
+                       " user_name TEXT NOT NULL,"
+                       " text TEXT NOT NULL)")
+            .arg(id),
+        QStringLiteral("CREATE INDEX notes_by_record ON notes (record_id)"),
+    };
+    version2 << dialect.fingerprintPrefixIndex();
+    return {version1, version2};
 }
 
 std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch) {

@@ -8,7 +8,7 @@
 namespace varne::library {
 
 // The schema version this program writes and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // The name of the table that holds the schema version: a database without it holds no
 // record library.

@@ -116,4 +116,25 @@ QStringList SqlDialect::beginSchemaChange() const {
     return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340561)")};
 }
 
+QStringList SqlDialect::beginEdit() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return {QStringLiteral("BEGIN IMMEDIATE")};
+    }
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340562)")};
+}
+
+QString SqlDialect::byteOrdered(const QString& column) const {
+    // SQLite compares text as bytes unless told otherwise; PostgreSQL by the database's locale.
+    return engine_ == LibraryLocation::Engine::SQLite ? column
+                                                      : column + QStringLiteral(" COLLATE \"C\"");
+}
+
+QStringList SqlDialect::fingerprintPrefixIndex() const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return {}; // the unique index orders by bytes
+    }
+    return {QStringLiteral(
+        "CREATE INDEX records_by_fingerprint_bytes ON records (fingerprint COLLATE \"C\")")};
+}
+
 } // namespace varne::library

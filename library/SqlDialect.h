@@ -44,6 +44,15 @@ public:
     QString beginWrite() const;
     // Starts a transaction that creates or migrates the schema, one writer at a time.
     QStringList beginSchemaChange() const;
+    // Starts a transaction that changes assets, assignments or notes: one such change at a
+    // time, so that each reads the state the one before it left.
+    QStringList beginEdit() const;
+    // `column` compared byte by byte (the order of its UTF-8 bytes), as a range over a
+    // prefix of it needs.
+    QString byteOrdered(const QString& column) const;
+    // The index that serves the lookup of a test by a prefix of its fingerprint, where the
+    // fingerprint's own unique index does not (statements to create it; empty where it does).
+    QStringList fingerprintPrefixIndex() const;
 
 private:
     LibraryLocation::Engine engine_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/ExportedRecord.h"
+#include "report/model/ReportFacts.h"
 
 #include <filesystem>
 #include <span>
@@ -10,10 +11,12 @@ namespace varne {
 
 class MessageSink;
 
-// The PDF report of exported records in `file` (replaced atomically), its header naming the
-// filters and the number of records: what `varne export --format pdf` and the records window
-// write. False when it cannot be saved; either way `messages` is told.
+// The PDF report of exported records in `file` (through the output road), its header opening
+// with `leadingFacts` (an asset's fields) and naming the filters and the number of records, each
+// record's notes under its row: what `varne export --format pdf` and the records window write.
+// False when it cannot be saved; either way `messages` is told.
 bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
-                    const std::filesystem::path& file, MessageSink& messages);
+                    const std::filesystem::path& file, MessageSink& messages,
+                    ReportFacts leadingFacts = {});
 
 } // namespace varne

@@ -109,6 +109,7 @@ struct RecordBlock {
     bool curveSection = false;
     std::vector<CurveSample> samples;
     std::optional<KneePoint> knee;
+    QStringList notes; // wrapped to the row's width
 
     // The date and the first result line stand on the heading's last line.
     int textLines() const {
@@ -121,7 +122,7 @@ struct RecordBlock {
         if (curveSection) {
             h += (hasPlot() ? kPlotGap + kPlotHeight : 0) + kLine;
         }
-        return h;
+        return h + static_cast<double>(notes.size()) * kLine;
     }
 };
 
@@ -156,6 +157,11 @@ public:
         : p_(painter), content_(content) {
         for (std::size_t i = 0; i < content.records.size(); ++i) {
             blocks_.push_back(blockOf(content.records[i], static_cast<int>(i) + 1));
+            if (i < content.rowNotes.size()) {
+                for (const std::string& note : content.rowNotes[i]) {
+                    blocks_.back().notes << wrapped(QString::fromStdString(note));
+                }
+            }
         }
     }
 
@@ -213,6 +219,27 @@ private:
     double baseline(double lineTop, const QFont& font) const {
         const QFontMetricsF m = metrics(font);
         return lineTop + (kLine - m.ascent() - m.descent()) / 2 + m.ascent();
+    }
+
+    // A note's text in lines that fit under a row, broken between words.
+    QStringList wrapped(const QString& text) const {
+        const QFontMetricsF m = metrics(fonts_.label);
+        const double width = kRight - kHeadingX - 4 * kPt;
+        QStringList lines;
+        QString current;
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && m.horizontalAdvance(longer) > width) {
+                lines << current;
+                current = word;
+            } else {
+                current = longer;
+            }
+        }
+        if (!current.isEmpty()) {
+            lines << current;
+        }
+        return lines;
     }
 
     // Draws one line of text; a line too long for its column gets a smaller size, never a cut.
@@ -338,6 +365,14 @@ private:
             p_.setPen(kInk);
             drawFitted(fonts_.bold, QPointF(kHeadingX, baseline(y, fonts_.bold)),
                        kRight - kHeadingX, QString::fromStdString(KneePointLine(block.knee)));
+        }
+        const double notesTop =
+            top + height - static_cast<double>(block.notes.size()) * kLine - kRowPadBottom;
+        p_.setPen(kInk);
+        for (qsizetype i = 0; i < block.notes.size(); ++i) {
+            const double noteTop = notesTop + static_cast<double>(i) * kLine;
+            drawFitted(fonts_.label, QPointF(kHeadingX, baseline(noteTop, fonts_.label)),
+                       kRight - kHeadingX - 4 * kPt, block.notes[i]);
         }
         p_.setPen(QPen(kRule, 0.5 * kPt));
         p_.drawLine(QPointF(kLeft, top + height), QPointF(kRight, top + height));

@@ -6,16 +6,22 @@
 #include <QByteArray>
 #include <QString>
 #include <span>
+#include <string>
+#include <vector>
 
 class QPagedPaintDevice;
 
 namespace varne {
 
 // What a PDF report shows: a header of facts about where the records come from, then one table
-// row per record in the order given, each excitation curve plotted with its knee point.
+// row per record in the order given, each excitation curve plotted with its knee point and the
+// record's notes under it.
 struct PdfReportContent {
     ReportFacts facts;
     std::span<const TestRecord> records;
+    // Lines printed under a record's row (its notes), by the record's index; may be shorter
+    // than the records.
+    std::span<const std::vector<std::string>> rowNotes = {};
 };
 
 // The resolution the report's pages are laid out at, in dots per inch.

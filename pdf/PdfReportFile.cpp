@@ -42,9 +42,13 @@ bool PdfReportFile::save(std::span<const char> bytes, std::string& error) {
 }
 
 bool PdfReportFile::WritePdfReport(std::span<const TestRecord> records, const ReportFacts& facts) {
+    return WritePdfReport(PdfReportContent{facts, records});
+}
+
+bool PdfReportFile::WritePdfReport(const PdfReportContent& content) {
     savedPath_.clear();
     QString renderError;
-    const QByteArray pdf = RenderPdfReport({facts, records}, renderError);
+    const QByteArray pdf = RenderPdfReport(content, renderError);
     std::string error;
     if (pdf.isEmpty()) {
         error = renderError.toStdString();

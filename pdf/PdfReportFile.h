@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pdf/PdfReportDocument.h"
 #include "report/text/PdfReportWriter.h"
 
 #include <chrono>
@@ -32,6 +33,8 @@ public:
     PdfReportFile(MessageSink& messages, PdfReportOptions options);
 
     bool WritePdfReport(std::span<const TestRecord> records, const ReportFacts& facts) override;
+    // The same for a report with more than records and facts (the notes of library tests).
+    bool WritePdfReport(const PdfReportContent& content);
 
     // The file the last report went to; empty when none was saved.
     const std::filesystem::path& savedPath() const { return savedPath_; }

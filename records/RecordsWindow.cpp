@@ -18,6 +18,7 @@
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "report/files/OutputFile.h"
+#include "report/model/RecordFingerprint.h"
 #include "report/model/ReportFacts.h"
 
 #include <QAction>
@@ -185,7 +186,8 @@ void RecordsWindow::buildActions() {
         QStringList lines;
         for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
             if (const auto row = model_->rowAt(index.row())) {
-                lines << row->date + QStringLiteral(" | ") + row->test +
+                lines << QString::fromStdString(ShortTestId(row->fingerprint.toStdString())) +
+                             QStringLiteral(" | ") + row->date + QStringLiteral(" | ") + row->test +
                              (row->result.isEmpty() ? QString()
                                                     : QStringLiteral(" | ") + row->result);
             }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,5 +10,9 @@ namespace varne {
 // The fingerprint of a test: lowercase hexadecimal SHA-256 of its identity bytes
 // (TestRecord::identityBytes). The same test in any download has the same fingerprint.
 std::string RecordFingerprint(std::span<const std::uint8_t> identityBytes);
+
+// The short ID of a test, by which people name it: the first 10 hex digits of its fingerprint.
+inline constexpr std::size_t kShortTestIdLength = 10;
+std::string ShortTestId(const std::string& fingerprint);
 
 } // namespace varne

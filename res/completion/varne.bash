@@ -2,12 +2,18 @@
 # Installed as /usr/share/bash-completion/completions/varne; needs nothing but bash.
 
 # The commands of varne, and the options of each (every option its --help lists).
-_varne_commands="get import history export ports render simulate help"
+_varne_commands="get import history export show note asset assign unassign due ports render simulate help"
 _varne_top_options="-h --help -v --version"
-_varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library"
-_varne_options_import="-h --help --help-all --version --handshake --library"
-_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --library"
-_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --output --library"
+_varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library --asset"
+_varne_options_import="-h --help --help-all --version --handshake --asset --library"
+_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --asset --unassigned --library"
+_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --asset --unassigned --output --library"
+_varne_options_show="-h --help --help-all --version --library"
+_varne_options_note="-h --help --help-all --version --library"
+_varne_options_asset="-h --help --help-all --version --kind --maker --model --serial --interval --notes --rename --library"
+_varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --asset --unassigned --library"
+_varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --library"
+_varne_options_due="-h --help --help-all --version --within --today --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
 _varne_options_render="-h --help --help-all --version --handshake --format --output"
 _varne_options_simulate="-h --help --version --image --handshake --fault --no-pace"
@@ -31,6 +37,13 @@ _varne_option_values() {
         ;;
     "export --format")
         mapfile -t COMPREPLY < <(compgen -W "csv json pdf" -- "$cur")
+        ;;
+    "asset --kind")
+        mapfile -t COMPREPLY < <(compgen -W "relay ct breaker meter other" -- "$cur")
+        ;;
+    *" --asset" | *" --rename" | *" --test" | *" --maker" | *" --model" | *" --serial" | \
+        *" --interval" | *" --notes" | *" --within" | *" --today")
+        COMPREPLY=()
         ;;
     *" --since" | *" --until" | *" --kind" | *" --search" | *" --limit")
         COMPREPLY=()
@@ -109,6 +122,8 @@ _varne() {
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
     elif [ "$command" = render ] || [ "$command" = import ]; then
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    elif [ "$command" = asset ] && [ "$prev" = asset ]; then
+        mapfile -t COMPREPLY < <(compgen -W "add edit remove list" -- "$cur")
     fi
     return 0
 }

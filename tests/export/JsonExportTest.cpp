@@ -59,8 +59,11 @@ TEST(JsonExport, DemoRecordsReadBackFieldByField) {
         const QJsonObject o = array[k].toObject();
         const ExportedRecord& e = records[static_cast<std::size_t>(k)];
         SCOPED_TRACE(e.record.slot);
-        EXPECT_EQ(o.keys().size(), 14);
+        EXPECT_EQ(o.keys().size(), 17);
         EXPECT_EQ(text(o["fingerprint"]), e.fingerprint);
+        EXPECT_EQ(text(o["id"]), e.fingerprint.substr(0, 10));
+        EXPECT_TRUE(o["asset"].isNull()) << "a test of no asset";
+        EXPECT_EQ(o["notes"].toArray(), QJsonArray());
         EXPECT_EQ(o["type"].toInt(), e.record.type);
         EXPECT_EQ(o["subtype"].toInt(), e.record.subtype);
         EXPECT_EQ(o["option"].toInt(), e.record.option);
@@ -192,7 +195,8 @@ TEST(JsonExport, EscapesControlCharactersAndWritesValidUtf8) {
         TestRecord r;
         r.heading = c.in;
         r.quantities = {{c.in, 1.0, c.in}};
-        const std::string json = exported({ExportedRecord{r, c.in, {c.in}}});
+        const std::string json =
+            exported({ExportedRecord{r, c.in, {c.in}, c.in, {{c.in, c.in, c.in}}}});
         for (const char byte : json) {
             EXPECT_TRUE(static_cast<unsigned char>(byte) >= 0x20 || byte == '\n') << c.out;
         }
@@ -204,6 +208,10 @@ TEST(JsonExport, EscapesControlCharactersAndWritesValidUtf8) {
         EXPECT_EQ(o["quantities"][0]["name"].toString().toUtf8(), want);
         EXPECT_EQ(o["quantities"][0]["unit"].toString().toUtf8(), want);
         EXPECT_EQ(o["downloads"][0].toString().toUtf8(), want);
+        EXPECT_EQ(o["asset"].toString().toUtf8(), want);
+        for (const char* key : {"time", "user", "text"}) {
+            EXPECT_EQ(o["notes"][0][key].toString().toUtf8(), want) << key;
+        }
     }
 }
 

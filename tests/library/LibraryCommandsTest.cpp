@@ -1,6 +1,5 @@
-#include "LibraryEngines.h"
+#include "LibraryCommandTest.h"
 #include "library/RecordLibrary.h"
-#include "report/image/ReportImageBuilder.h"
 #include "support/DemoReport.h"
 #include "support/PostgresServer.h"
 #include "support/ProcessRunner.h"
@@ -20,51 +19,7 @@ namespace {
 
 using test::expectedDemoTextReport;
 
-// A download of tests first .. first + count - 1 of a made-up tester: even tests are Pick Up
-// tests, odd ones CT tests; test n was done n hours after 1 November 2026, 00:10.
-std::vector<std::uint8_t> madeDownload(int first, int count) {
-    ReportImageBuilder builder;
-    for (int i = 0; i < count; ++i) {
-        const int n = first + i;
-        EntryFields fields;
-        fields.year = 26;
-        fields.month = 11;
-        fields.day = static_cast<std::uint8_t>(1 + n / 24);
-        fields.hour = static_cast<std::uint8_t>(n % 24);
-        fields.minute = 10;
-        fields.testType = n % 2 == 0 ? 0 : 5;
-        const auto slot = static_cast<std::size_t>(i);
-        builder.entry(slot, fields).values(slot, static_cast<float>(n), 0.5f, 1.0f);
-    }
-    return builder.replyPayload();
-}
-
-QStringList nonEmptyLines(const QByteArray& text) {
-    return QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
-}
-
-class LibraryCommandsTest : public EngineTest {
-protected:
-    // Saves a download as varne get keeps it: the payload and a sidecar with its time.
-    QString saveDownload(const QString& name, int first, int count, int hour) {
-        const auto payload = madeDownload(first, count);
-        writeFile(path(name), QByteArray(reinterpret_cast<const char*>(payload.data()),
-                                         static_cast<qsizetype>(payload.size())));
-        QJsonObject sidecar;
-        sidecar["handshake"] = 7;
-        sidecar["port"] = "/dev/ttyUSB0";
-        sidecar["time"] = QStringLiteral("2026-12-01T%1:00:00+01:00").arg(hour, 2, 10, QChar('0'));
-        QString json = name;
-        json.replace(".bin", ".json");
-        writeFile(path(json), QJsonDocument(sidecar).toJson());
-        return name;
-    }
-
-    ProcessResult varne(const QString& command, const QStringList& arguments) {
-        return runProgram(binaryPath("varne"),
-                          QStringList{command, "--library", libraryUrl()} + arguments, dir_.path());
-    }
-};
+class LibraryCommandsTest : public LibraryCommandTest {};
 
 TEST_P(LibraryCommandsTest, ImportCountsTestsAndNewTestsAndAddsADownloadOnce) {
     saveDownload("a.bin", 0, 30, 8);
@@ -86,9 +41,11 @@ TEST_P(LibraryCommandsTest, ImportCountsTestsAndNewTestsAndAddsADownloadOnce) {
     ASSERT_EQ(history.exitCode, 0) << history.err.constData();
     const QStringList lines = nonEmptyLines(history.out);
     ASSERT_EQ(lines.size(), 35);
-    EXPECT_TRUE(lines.front().startsWith("2026-11-02 10:10:00 | Pick Up"))
+    // Each line starts with the test's ID.
+    const QRegularExpression id("^[0-9a-f]{10} \\| ");
+    EXPECT_TRUE(QString(lines.front()).remove(id).startsWith("2026-11-02 10:10:00 | Pick Up"))
         << qPrintable(lines.front());
-    EXPECT_TRUE(lines.back().startsWith("2026-11-01 00:10:00 | Pick Up"))
+    EXPECT_TRUE(QString(lines.back()).remove(id).startsWith("2026-11-01 00:10:00 | Pick Up"))
         << qPrintable(lines.back());
 }
 
@@ -166,8 +123,8 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
     const QList<QByteArray> rows = readFile(path("out/tests.csv")).split('\n');
     ASSERT_EQ(rows.size(), 37) << "a header, 35 tests, and the end of the last line";
     EXPECT_EQ(rows[0], "fingerprint,tested_at,kind,subkind,heading,result,first_download,"
-                       "last_download\r");
-    EXPECT_TRUE(rows[30].contains(",2026-12-01T08:00:00+01:00,2026-12-01T09:00:00+01:00\r"))
+                       "last_download,id,asset,notes\r");
+    EXPECT_TRUE(rows[30].contains(",2026-12-01T08:00:00+01:00,2026-12-01T09:00:00+01:00,"))
         << rows[30].constData();
 
     // A file that cannot be written is told, and the earlier export stays whole.

@@ -1,0 +1,84 @@
+#include "cli/Command.h"
+#include "cli/CommandUsage.h"
+#include "cli/ExitCode.h"
+#include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
+#include "library/DueDates.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <cstdio>
+
+namespace varne::cli {
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "varne due [--within DAYS] [--today YYYY-MM-DD] [--library LOCATION]";
+constexpr int kDefaultWithinDays = 30;
+constexpr int kLongestWithinDays = 36600;
+
+std::string dateText(const std::optional<QDate>& date) {
+    return date ? date->toString(Qt::ISODate).toStdString() : "-";
+}
+
+} // namespace
+
+int runDue(const QStringList& arguments) {
+    const CommandUsage usage("varne due", kUsageLine);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Lists the assets with a test interval that want testing, one a line: state, due date, "
+        "path, date of the latest test (YYYY-MM-DD, \"-\" for none), separated by \" | \". An "
+        "asset is due its interval after the date of its latest assigned test (the same day of "
+        "the month, or the month's last day where that day does not exist). First the assets "
+        "never tested, then the overdue (the most overdue first), then those due within DAYS; "
+        "nothing else.\n"
+        "Exit status: 0 listed, 1 bad usage, 5 the library cannot be opened or read.");
+    parser.addHelpOption();
+    const QCommandLineOption withinOption(
+        "within", "List the assets due within DAYS from today too (default 30).", "DAYS");
+    const QCommandLineOption todayOption(
+        "today", "Take DATE as today (YYYY-MM-DD) instead of the computer's date.", "DATE");
+    parser.addOptions({withinOption, todayOption});
+    parser.addOption(libraryOption());
+    parser.addOption(CommandUsage::versionOption());
+    if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
+        return *done;
+    }
+    int within = kDefaultWithinDays;
+    if (parser.isSet(withinOption)) {
+        bool ok = false;
+        within = parser.value(withinOption).toInt(&ok, 10);
+        if (!ok || within < 0 || within > kLongestWithinDays) {
+            return usage.error("--within wants a number of days from 0 to " +
+                               QString::number(kLongestWithinDays) + ", not '" +
+                               parser.value(withinOption) + "'");
+        }
+    }
+    QDate today = QDate::currentDate();
+    if (parser.isSet(todayOption)) {
+        static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        const QString text = parser.value(todayOption);
+        today = shape.match(text).hasMatch() ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!today.isValid()) {
+            return usage.error("--today wants a date YYYY-MM-DD, not '" + text + "'");
+        }
+    }
+
+    int exitCode = ExitOk;
+    const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
+    if (!library) {
+        return exitCode;
+    }
+    return runOnLibrary("varne due", [&]() -> int {
+        for (const library::DueAsset& due : library::DueAssets(*library, today, within)) {
+            std::printf(
+                "%s | %s | %s | %s\n", std::string(library::DueStateText(due.state)).c_str(),
+                dateText(due.due).c_str(), due.path.c_str(), dateText(due.latestTest).c_str());
+        }
+        return ExitOk;
+    });
+}
+
+} // namespace varne::cli

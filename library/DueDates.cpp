@@ -1,0 +1,78 @@
+#include "library/DueDates.h"
+
+#include "library/AssetPath.h"
+#include "library/Assets.h"
+#include "library/LibraryStatement.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace varne::library {
+
+std::string_view DueStateText(DueState state) {
+    switch (state) {
+    case DueState::NeverTested:
+        return "never tested";
+    case DueState::Overdue:
+        return "overdue";
+    case DueState::Due:
+        return "due";
+    }
+    return "due";
+}
+
+QString LatestCountedTestSql() {
+    // The index of assignments by asset and test time answers it for each asset at once.
+    return QStringLiteral("(SELECT MAX(s.tested_at) FROM assignments s WHERE s.asset_id = a.id)");
+}
+
+std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {
+    LibraryStatement q(library, QStringLiteral("SELECT a.id, a.path, a.path_folded, "
+                                               "a.interval_months, ") +
+                                    LatestCountedTestSql() +
+                                    QStringLiteral(" FROM assets a WHERE a.interval_months "
+                                                   "IS NOT NULL"));
+    const QDate last = today.addDays(withinDays);
+    struct Row {
+        DueAsset due;
+        std::string key;
+    };
+    std::vector<Row> rows;
+    while (q.next()) {
+        Row row;
+        row.due.assetId = q.value(0).toLongLong();
+        row.due.path = q.value(1).toString().toStdString();
+        row.key = q.value(2).toString().toStdString();
+        if (!q.value(4).isNull()) {
+            row.due.latestTest = TestDateOf(q.value(4).toString().toStdString());
+        }
+        if (!row.due.latestTest) {
+            row.due.state = DueState::NeverTested;
+        } else {
+            row.due.due = DueDateAfter(*row.due.latestTest, q.value(3).toInt());
+            if (*row.due.due < today) {
+                row.due.state = DueState::Overdue;
+            } else if (*row.due.due <= last) {
+                row.due.state = DueState::Due;
+            } else {
+                continue;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        const auto order = [](const Row& r) {
+            return std::tuple(static_cast<int>(r.due.state),
+                              r.due.due.value_or(QDate()).toJulianDay(), r.key);
+        };
+        return order(a) < order(b);
+    });
+    std::vector<DueAsset> out;
+    out.reserve(rows.size());
+    for (Row& row : rows) {
+        out.push_back(std::move(row.due));
+    }
+    return out;
+}
+
+} // namespace varne::library

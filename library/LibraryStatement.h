@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <cstddef>
+#include <string>
+
+namespace varne::library {
+
+class RecordLibrary;
+
+// One statement on the library, prepared, bound and run at once. Throws LibraryError, naming
+// the library, when the database refuses it: reading ("cannot be read") or writing ("cannot be
+// written").
+class LibraryStatement {
+public:
+    enum class Purpose { Read, Write };
+    LibraryStatement(RecordLibrary& library, const QString& sql, const QVariantList& values = {},
+                     Purpose purpose = Purpose::Read);
+
+    bool next() { return query_.next(); }
+    QVariant value(int column) const { return query_.value(column); }
+    QSqlQuery& query() { return query_; }
+
+private:
+    [[noreturn]] void fail() const;
+
+    RecordLibrary& library_;
+    Purpose purpose_;
+    QSqlQuery query_;
+};
+
+// Runs a statement that writes.
+void WriteStatement(RecordLibrary& library, const QString& sql, const QVariantList& values = {});
+
+// A change of assets, assignments or notes, one at a time on the library (see
+// SqlDialect::beginEdit): begun by the constructor, undone unless committed.
+class EditTransaction {
+public:
+    explicit EditTransaction(RecordLibrary& library);
+    ~EditTransaction();
+    EditTransaction(const EditTransaction&) = delete;
+    EditTransaction& operator=(const EditTransaction&) = delete;
+
+    void commit();
+
+private:
+    RecordLibrary& library_;
+    bool open_ = true;
+};
+
+// Text for a NOT NULL column: never a null QString, which the drivers bind as NULL.
+QVariant SqlText(const std::string& text);
+// Text or NULL.
+QVariant SqlTextOrNull(const std::string& text);
+// " (?, ?, ?)" repeated `rows` times, separated by commas, for rows of `columns` values.
+QString SqlRows(std::size_t rows, std::size_t columns);
+// "?, ?, ?" for an IN list of `count` values.
+QString SqlMarks(std::size_t count);
+
+// The time of a change now, in UTC: "2026-12-10T13:45:00Z".
+QString UtcNowText();
+
+// How many values one statement binds at most: well below every engine's limit, and few
+// enough that binding them stays cheap (the SQLite driver looks each placeholder up among all
+// of the statement's).
+inline constexpr std::size_t kValuesPerStatement = 128;
+
+} // namespace varne::library
