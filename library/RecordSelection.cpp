@@ -6,12 +6,12 @@
 #include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
+#include "report/model/TestTimeText.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <cstdio>
 #include <limits>
 #include <unordered_map>
 
@@ -88,16 +88,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
 }
 
 std::optional<TestTime> parseTestTime(const QVariant& value) {
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    const QByteArray text = value.toString().toLatin1();
-    TestTime time;
-    if (std::sscanf(text.constData(), "%d-%d-%dT%d:%d:%d", &time.year, &time.month, &time.day,
-                    &time.hour, &time.minute, &time.second) != 6) {
-        return std::nullopt;
-    }
-    return time;
+    return value.isNull() ? std::nullopt : ParseIsoTestTime(value.toString().toStdString());
 }
 
 double numberOf(const QVariant& value) {
