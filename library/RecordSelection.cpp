@@ -32,6 +32,18 @@ QString escapeLike(const QString& text) {
     return escaped;
 }
 
+// The stored folded heading as FoldHeading gives it. Libraries written before the blanks were
+// folded hold the heading's line break and its runs of blanks; these are folded here, so that
+// they answer like new ones without being rewritten. Binds one value: a line feed.
+QString comparableHeading() {
+    QString folded = QStringLiteral("REPLACE(r.heading_folded, ?, ' ')");
+    // Each pass halves a run of blanks: a run of up to 64 comes out as one blank.
+    for (int pass = 0; pass < 6; ++pass) {
+        folded = QStringLiteral("REPLACE(%1, '  ', ' ')").arg(folded);
+    }
+    return QStringLiteral("TRIM(%1)").arg(folded);
+}
+
 SelectionSql selectionSql(const RecordFilter& filter) {
     SelectionSql sql;
     QStringList conditions;
@@ -43,15 +55,16 @@ SelectionSql selectionSql(const RecordFilter& filter) {
         conditions << QStringLiteral("r.tested_at < ?");
         sql.values << filter.until->addDays(1).toString(Qt::ISODate);
     }
-    if (!filter.kind.empty()) {
-        conditions << QStringLiteral("r.heading_folded LIKE ? ESCAPE '\\'");
-        sql.values << QStringLiteral("%") +
-                          escapeLike(QString::fromStdString(FoldCase(filter.kind))) +
+    if (const std::string kind = FoldHeading(filter.kind); !kind.empty()) {
+        conditions << comparableHeading() + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        sql.values << QStringLiteral("\n")
+                   << QStringLiteral("%") + escapeLike(QString::fromStdString(kind)) +
                           QStringLiteral("%");
     }
     if (filter.onlyNew) {
-        conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
-                                     "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
+        // The download added last, whatever time it says it was made at: ids grow as
+        // downloads are added.
+        conditions << QStringLiteral("r.first_download_id = (SELECT MAX(d.id) FROM downloads d)");
     }
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -111,8 +124,23 @@ private:
 
 } // namespace
 
-std::string FoldCase(const std::string& text) {
-    return QString::fromStdString(text).toCaseFolded().toStdString();
+std::string FoldHeading(const std::string& text) {
+    const QString folded = QString::fromStdString(text).toCaseFolded();
+    QString out;
+    out.reserve(folded.size());
+    bool blank = false;
+    for (const QChar c : folded) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        out += c;
+    }
+    return out.toStdString();
 }
 
 std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFilter& filter,
@@ -187,7 +215,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     {
         Reader reader(
             library,
-            QStringLiteral("SELECT dr.record_id, d.id, d.local_time FROM download_records "
+            QStringLiteral("SELECT dr.record_id, d.id, d.downloaded_at FROM download_records "
                            "dr JOIN downloads d ON d.id = dr.download_id "
                            "WHERE dr.record_id IN ") +
                 selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),
