@@ -1,5 +1,7 @@
 #include "cli/ConsoleMessageSink.h"
 
+#include "cli/StandardOutput.h"
+
 #include <cstdio>
 
 namespace varne::cli {
@@ -12,7 +14,11 @@ void ConsoleMessageSink::show(const std::string& caption, const std::string& tex
     } else {
         std::fprintf(out, "%s: %s\n", caption.c_str(), text.c_str());
     }
-    std::fflush(out);
+    if (out == stdout) {
+        flushStandardOutput();
+    } else {
+        std::fflush(out);
+    }
 }
 
 } // namespace varne::cli

@@ -3,6 +3,7 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "export/CsvExport.h"
 #include "export/JsonExport.h"
 #include "library/LibraryError.h"
@@ -85,10 +86,11 @@ int runExport(const QStringList& arguments) {
         "subkind (names), tested_at (ISO 8601, the tester's local time, or null), heading, date "
         "and result (the report's lines joined by \"\\n\"), quantities ({name, value, unit}), "
         "curve ({current_a, voltage_v}), knee_point ({voltage_v, current_a} or null) and "
-        "downloads (the times of the downloads that held the test). pdf (--output needed): the "
+        "downloads (the times of the downloads that held the test, in UTC: "
+        "2026-12-01T07:30:00Z). pdf (--output needed): the "
         "report of the selected tests with their excitation curves plotted. csv (RFC 4180, UTF-8, "
         "a header row): fingerprint, tested_at, kind, subkind, "
-        "heading, result (lines joined by \" / \"), first_download, last_download.\n"
+        "heading, result (lines joined by \" / \"), first_download, last_download (UTC).\n"
         "Exit status: 0 written, 1 bad usage or FILE cannot be written, 5 the library cannot be "
         "opened or read (a missing library is not created) or the PDF cannot be saved.");
     parser.addHelpOption();
@@ -140,8 +142,7 @@ int runExport(const QStringList& arguments) {
     format->write(text, *records);
     const std::string bytes = std::move(text).str();
     if (!parser.isSet(outputOption)) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? ExitOk : ExitUsage;
+        return writeStandardOutput(bytes) && flushStandardOutput() ? ExitOk : ExitUsage;
     }
     std::string error;
     if (!writeFileAtomically(QFile::encodeName(parser.value(outputOption)).toStdString(),

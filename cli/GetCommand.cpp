@@ -6,6 +6,7 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "download/ArchivingReportGenerator.h"
 #include "download/LibraryReportGenerator.h"
 #include "link/ConfiguredTesterFinder.h"
@@ -277,7 +278,7 @@ int runGet(const QStringList& arguments) {
          [](const library::AddResult& added) {
              std::printf("Library: %zu tests in this download, %zu new.\n", added.tests,
                          added.newTests);
-             std::fflush(stdout);
+             flushStandardOutput();
          }});
     TracedPort tracedPort(driver, trace);
     TracedReport tracedReport(libraryReport, trace);

@@ -2,6 +2,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "export/HistoryLine.h"
 #include "library/LibraryError.h"
 #include "library/RecordSelection.h"
@@ -50,7 +51,7 @@ int runHistory(const QStringList& arguments) {
     try {
         for (const auto& item :
              library::SelectRecords(*library, *filter, library::RecordDetail::Summary)) {
-            std::printf("%s\n", HistoryLine(item.record).c_str());
+            writeStandardOutput(HistoryLine(item.record) + '\n');
         }
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "varne history: %s\n", e.what());

@@ -2,6 +2,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "library/LibraryError.h"
 #include "library/SavedDownload.h"
 
@@ -87,7 +88,7 @@ int runImport(const QStringList& arguments) {
             const library::AddResult added = library->addDownload(saved->info, *tests);
             std::printf("%s: %zu tests, %zu new%s\n", qPrintable(file), added.tests, added.newTests,
                         added.alreadyAdded ? " (this download is already in the library)" : "");
-            std::fflush(stdout);
+            flushStandardOutput();
         } catch (const library::LibraryError& e) {
             std::fprintf(stderr, "varne import: %s: %s\n", qPrintable(file), e.what());
             return ExitLibraryFailed;

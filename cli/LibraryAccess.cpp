@@ -77,10 +77,11 @@ RecordFilterOptions::RecordFilterOptions()
              "DATE"),
       until_("until", "Only tests done on DATE or earlier (YYYY-MM-DD).", "DATE"),
       kind_("kind",
-            "Only tests whose heading contains TEXT, case ignored (e.g. \"CT\", "
-            "\"overcurrent\").",
+            "Only tests whose heading, as history prints it (its lines joined by a blank), "
+            "contains TEXT; case ignored and runs of blanks read as one (e.g. \"CT\", "
+            "\"pick up ac-i1\").",
             "TEXT"),
-      new_("new", "Only the tests that the latest download added to the library."),
+      new_("new", "Only the tests that the download added last added to the library."),
       limit_("limit", "At most N tests (the newest).", "N") {}
 
 void RecordFilterOptions::addTo(QCommandLineParser& parser) const {

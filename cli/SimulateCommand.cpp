@@ -1,6 +1,7 @@
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
+#include "cli/StandardOutput.h"
 #include "sim/DemoImage.h"
 #include "sim/ReportReply.h"
 #include "sim/SimulatorFault.h"
@@ -141,7 +142,10 @@ int runSimulate(const QStringList& arguments) {
         runningSimulator = &simulator;
         installStopHandlers();
         std::printf("%s\n", simulator.devicePath().c_str());
-        std::fflush(stdout);
+        if (!finishStandardOutput("varne simulate")) {
+            runningSimulator = nullptr;
+            return ExitUsage; // nobody can learn which device to open
+        }
         logLine("tester on " + simulator.devicePath() + ", serving " + imageName +
                 ", handshake value " + std::to_string(settings.handshakeValue) + ", fault " +
                 (parser.isSet(faultOption) ? parser.value(faultOption).toStdString()
