@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <unordered_map>
@@ -33,10 +34,16 @@ QString escapeLike(const QString& text) {
 }
 
 // The stored folded heading as FoldHeading gives it. Libraries written before the blanks were
-// folded hold the heading's line break and its runs of blanks; these are folded here, so that
-// they answer like new ones without being rewritten. Binds one value: a line feed.
+// folded hold the heading's line breaks (and tabs) and its runs of blanks; these are folded
+// here, so that they answer like new ones without being rewritten. Binds the three values of
+// kLineBreaks.
+constexpr std::array<const char*, 3> kLineBreaks{"\n", "\r", "\t"};
+
 QString comparableHeading() {
-    QString folded = QStringLiteral("REPLACE(r.heading_folded, ?, ' ')");
+    QString folded = QStringLiteral("r.heading_folded");
+    for (std::size_t i = 0; i < kLineBreaks.size(); ++i) {
+        folded = QStringLiteral("REPLACE(%1, ?, ' ')").arg(folded);
+    }
     // Each pass halves a run of blanks: a run of up to 64 comes out as one blank.
     for (int pass = 0; pass < 6; ++pass) {
         folded = QStringLiteral("REPLACE(%1, '  ', ' ')").arg(folded);
@@ -52,13 +59,17 @@ SelectionSql selectionSql(const RecordFilter& filter) {
         sql.values << filter.since->toString(Qt::ISODate);
     }
     if (filter.until) {
+        // Before hour 24 of the last day: text that orders after every time of that day and
+        // before the next day, also for the last day there is (9999-12-31).
         conditions << QStringLiteral("r.tested_at < ?");
-        sql.values << filter.until->addDays(1).toString(Qt::ISODate);
+        sql.values << filter.until->toString(Qt::ISODate) + QStringLiteral("T24");
     }
     if (const std::string kind = FoldHeading(filter.kind); !kind.empty()) {
         conditions << comparableHeading() + QStringLiteral(" LIKE ? ESCAPE '\\'");
-        sql.values << QStringLiteral("\n")
-                   << QStringLiteral("%") + escapeLike(QString::fromStdString(kind)) +
+        for (const char* lineBreak : kLineBreaks) {
+            sql.values << QString::fromLatin1(lineBreak);
+        }
+        sql.values << QStringLiteral("%") + escapeLike(QString::fromStdString(kind)) +
                           QStringLiteral("%");
     }
     if (filter.onlyNew) {
@@ -130,7 +141,7 @@ std::string FoldHeading(const std::string& text) {
     out.reserve(folded.size());
     bool blank = false;
     for (const QChar c : folded) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+        if (c.unicode() <= ' ') { // a blank, a line break or another control character
             blank = !out.isEmpty();
             continue;
         }

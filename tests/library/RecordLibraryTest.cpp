@@ -164,6 +164,11 @@ TEST_P(RecordLibraryTest, SelectsNewestFirstUndatedLastAndFilters) {
     days.since = QDate(2026, 11, 2);
     days.until = QDate(2026, 11, 3);
     EXPECT_EQ(select(days), (V{"Test 4", "Test 31", "Test 30"})) << "both days inclusive";
+    RecordFilter lastDay;
+    lastDay.until = QDate(9999, 12, 31);
+    EXPECT_EQ(select(lastDay),
+              (V{"Test 4", "Test 31", "Test 30", "Test 5", "Test 3", "Test 1", "Test 0"}))
+        << "the last day there is";
     RecordFilter kind;
     kind.kind = "ct exc";
     EXPECT_EQ(select(kind), (V{"Test 31", "Test 5", "Test 3", "Test 1"}));
@@ -185,7 +190,7 @@ TEST_P(RecordLibraryTest, KindFindsAnyPartOfTheHeadingAsHistoryPrintsIt) {
     std::vector<TestRecord> tests = madeTests(0, 4);
     tests[0].heading = "Pick Up\n AC-I1";
     tests[1].heading = "Pick Up\n AC-I2";
-    tests[2].heading = "CT Test  \nExcitation   Curve";
+    tests[2].heading = "CT Test \t\nExcitation   Curve";
     tests[3].heading = "\xC3\x9c"
                        "berstrom\nTest 3"; // an upper-case umlaut
     {
@@ -207,6 +212,7 @@ TEST_P(RecordLibraryTest, KindFindsAnyPartOfTheHeadingAsHistoryPrintsIt) {
         {"\xC3\xBC"
          "berstrom test",
          {3}},
+        {std::string("pick\0up ac-i1", 13), {0}}, // a control character is a blank too
         {"pickup", {}},
         {"ac-i1 ct", {}},
     };
