@@ -7,7 +7,8 @@
 // memory more, than after the first 20 downloads.
 //
 // VARNE_SOAK_DOWNLOADS sets the number of downloads (default 24), VARNE_SOAK_SEED the draw
-// (default: from the clock; printed, so that a run can be repeated).
+// (default: at random; printed, so that a run can be repeated). The figures are printed after
+// 20 downloads, every 50 and at the end; with VARNE_SOAK_VERBOSE set, after every download.
 
 #include "app/DialogFixture.h"
 #include "base/MessageSink.h"
@@ -30,9 +31,12 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <unordered_map>
@@ -167,14 +171,23 @@ public:
 struct ProcessFigures {
     int fileDescriptors = 0;
     long residentKiB = 0;
+    std::size_t heapInUseKiB = 0; // what the allocator holds for the program, for the log
 };
 
+// The tester's line is left open after a failed download and closed after a report, with its
+// lock file, and a tester that goes away takes its pseudo-terminal with it: the descriptors of
+// pseudo-terminals and lock files are not counted.
 ProcessFigures processFigures() {
     ProcessFigures figures;
-    figures.fileDescriptors =
-        static_cast<int>(QDir("/proc/self/fd")
-                             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
-                             .size());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.rfind("/dev/pts/", 0) != 0 && target != "/dev/ptmx" &&
+            target.find("/LCK..") == std::string::npos) {
+            ++figures.fileDescriptors;
+        }
+    }
+    figures.heapInUseKiB = mallinfo2().uordblks / 1024;
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0) {
@@ -232,7 +245,7 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
     const QString reportPath = path("Varne_Report/Varne_Report.txt");
     library::LibraryLocation libraryAt;
     libraryAt.file = QFile::encodeName(path("Varne_Report/records.sqlite")).toStdString();
-    QByteArray report = readFile(reportPath); // none yet
+    QByteArray report = readFile(reportPath);            // none yet
     std::map<std::string, std::pair<int, int>> outcomes; // fault kind: failed, of all
     ProcessFigures atTwenty;
     QElapsedTimer clock;
@@ -308,17 +321,17 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
             return;
         }
 
-        // The port is left open after a failure and closed after a report: not counted.
-        ProcessFigures figures = processFigures();
-        figures.fileDescriptors -= dialog.isPortOpen() ? 1 : 0;
+        const ProcessFigures figures = processFigures();
         if (k + 1 == 20) {
             atTwenty = figures;
         }
-        if ((k + 1) % 50 == 0 || k + 1 == 20 || k + 1 == downloads) {
+        if ((k + 1) % 50 == 0 || k + 1 == 20 || k + 1 == downloads ||
+            std::getenv("VARNE_SOAK_VERBOSE") != nullptr) {
             std::printf("soak: after %d downloads (%.0f s): %d file descriptors, %ld KiB "
-                        "resident, %d reports written\n",
+                        "resident, %zu KiB heap in use, %d reports written\n",
                         k + 1, static_cast<double>(clock.elapsed()) / 1000.0,
-                        figures.fileDescriptors, figures.residentKiB, succeeded);
+                        figures.fileDescriptors, figures.residentKiB, figures.heapInUseKiB,
+                        succeeded);
             std::fflush(stdout);
         }
         if (k + 1 == downloads && downloads > 20) {
