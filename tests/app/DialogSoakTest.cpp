@@ -301,7 +301,9 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
         failed += written ? 0 : 1;
         ++all;
 
-        if (succeeded > 0) {
+        if (succeeded == 0) {
+            EXPECT_FALSE(QFile::exists(path("Varne_Report/records.sqlite")));
+        } else {
             library::RecordLibrary library(libraryAt, library::RecordLibrary::Access::Read);
             QSqlQuery query(library.database());
             ASSERT_TRUE(query.exec("SELECT fingerprint FROM records"));
