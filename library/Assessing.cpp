@@ -54,7 +54,7 @@ struct Rule {
     StoredExpectation stored;
     std::optional<assessment::Expectation> expectation; // none when its texts no longer read
     std::string unreadable;                             // then why
-    std::string kind;                                   // KindText of its test kind
+    std::string kind;                                   // FoldHeading of its test kind
     bool knee = false; // names a quantity of an excitation curve's knee point
 };
 
@@ -210,31 +210,31 @@ private:
         const bool dense = static_cast<std::uint64_t>(ids.back() - ids.front()) < 2 * ids.size();
         std::vector<Candidate> candidates;
         std::unordered_map<std::int64_t, std::size_t> indexOf;
-        readOver(library_, ids, dense,
-                 QStringLiteral("SELECT r.id, r.heading, held.asset_id, kept.record_id FROM "
-                                "records r LEFT JOIN assignments held ON held.record_id = r.id "
-                                "LEFT JOIN verdicts kept ON kept.record_id = r.id"),
-                 QStringLiteral("r.id"), QStringLiteral(" ORDER BY r.id"),
-                 [&](LibraryStatement& q) {
-                     const std::int64_t id = q.value(0).toLongLong();
-                     if (!std::binary_search(ids.begin(), ids.end(), id)) {
-                         return;
-                     }
-                     Candidate c;
-                     c.recordId = id;
-                     if (!q.value(2).isNull()) {
-                         c.assetId = q.value(2).toLongLong();
-                         const std::string heading = KindText(q.value(1).toString().toStdString());
-                         for (const Rule& rule : rulesOf(*c.assetId)) {
-                             if (heading.find(rule.kind) != std::string::npos) {
-                                 c.rules.push_back(&rule);
-                             }
-                         }
-                     }
-                     c.hadVerdict = !q.value(3).isNull();
-                     indexOf.emplace(id, candidates.size());
-                     candidates.push_back(std::move(c));
-                 });
+        readOver(
+            library_, ids, dense,
+            QStringLiteral("SELECT r.id, r.heading, held.asset_id, kept.record_id FROM "
+                           "records r LEFT JOIN assignments held ON held.record_id = r.id "
+                           "LEFT JOIN verdicts kept ON kept.record_id = r.id"),
+            QStringLiteral("r.id"), QStringLiteral(" ORDER BY r.id"), [&](LibraryStatement& q) {
+                const std::int64_t id = q.value(0).toLongLong();
+                if (!std::binary_search(ids.begin(), ids.end(), id)) {
+                    return;
+                }
+                Candidate c;
+                c.recordId = id;
+                if (!q.value(2).isNull()) {
+                    c.assetId = q.value(2).toLongLong();
+                    const std::string heading = FoldHeading(q.value(1).toString().toStdString());
+                    for (const Rule& rule : rulesOf(*c.assetId)) {
+                        if (heading.find(rule.kind) != std::string::npos) {
+                            c.rules.push_back(&rule);
+                        }
+                    }
+                }
+                c.hadVerdict = !q.value(3).isNull();
+                indexOf.emplace(id, candidates.size());
+                candidates.push_back(std::move(c));
+            });
 
         std::vector<std::int64_t> measured; // the tests a rule applies to
         std::vector<std::int64_t> curves;   // of them, those a rule of the knee point applies to
@@ -357,7 +357,7 @@ private:
             } else {
                 rule.unreadable = made.error();
             }
-            rule.kind = KindText(stored.text.testKind);
+            rule.kind = FoldHeading(stored.text.testKind);
             rule.knee =
                 assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeVoltage) ||
                 assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeCurrent);
@@ -439,25 +439,6 @@ AssessmentOutcome& AssessmentOutcome::operator+=(const AssessmentOutcome& other)
     notAssessed += other.notAssessed;
     unassigned += other.unassigned;
     return *this;
-}
-
-std::string KindText(const std::string& text) {
-    const std::string folded = FoldCase(text);
-    std::string out;
-    out.reserve(folded.size());
-    bool blank = false;
-    for (const char c : folded) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            blank = !out.empty();
-            continue;
-        }
-        if (blank) {
-            out += ' ';
-            blank = false;
-        }
-        out += c;
-    }
-    return out;
 }
 
 AssessmentOutcome AssessTests(RecordLibrary& library, std::span<const TestKey> tests) {

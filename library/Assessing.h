@@ -41,8 +41,4 @@ AssessmentOutcome AssessWithinEdit(RecordLibrary& library, std::span<const std::
 // whose rules they described).
 void ForgetVerdicts(RecordLibrary& library, std::span<const std::int64_t> recordIds);
 
-// The text a test kind of an expectation and a test's heading are compared in: case folded,
-// each line break and run of blanks one blank, none at either end.
-std::string KindText(const std::string& text);
-
 } // namespace varne::library
