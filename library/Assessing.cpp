@@ -98,6 +98,7 @@ struct Candidate {
     std::int64_t recordId = 0;
     std::optional<std::int64_t> assetId;
     bool hadVerdict = false;
+    std::string heading;            // folded, of a test of an asset
     std::vector<const Rule*> rules; // those that apply to it
     TestRecord record;              // its quantities and curve, read when a rule applies
 };
@@ -210,31 +211,37 @@ private:
         const bool dense = static_cast<std::uint64_t>(ids.back() - ids.front()) < 2 * ids.size();
         std::vector<Candidate> candidates;
         std::unordered_map<std::int64_t, std::size_t> indexOf;
-        readOver(
-            library_, ids, dense,
-            QStringLiteral("SELECT r.id, r.heading, held.asset_id, kept.record_id FROM "
-                           "records r LEFT JOIN assignments held ON held.record_id = r.id "
-                           "LEFT JOIN verdicts kept ON kept.record_id = r.id"),
-            QStringLiteral("r.id"), QStringLiteral(" ORDER BY r.id"), [&](LibraryStatement& q) {
-                const std::int64_t id = q.value(0).toLongLong();
-                if (!std::binary_search(ids.begin(), ids.end(), id)) {
-                    return;
-                }
-                Candidate c;
-                c.recordId = id;
-                if (!q.value(2).isNull()) {
-                    c.assetId = q.value(2).toLongLong();
-                    const std::string heading = FoldHeading(q.value(1).toString().toStdString());
-                    for (const Rule& rule : rulesOf(*c.assetId)) {
-                        if (heading.find(rule.kind) != std::string::npos) {
-                            c.rules.push_back(&rule);
-                        }
+        readOver(library_, ids, dense,
+                 QStringLiteral("SELECT r.id, r.heading, held.asset_id, kept.record_id FROM "
+                                "records r LEFT JOIN assignments held ON held.record_id = r.id "
+                                "LEFT JOIN verdicts kept ON kept.record_id = r.id"),
+                 QStringLiteral("r.id"), QStringLiteral(" ORDER BY r.id"),
+                 [&](LibraryStatement& q) {
+                     const std::int64_t id = q.value(0).toLongLong();
+                     if (!std::binary_search(ids.begin(), ids.end(), id)) {
+                         return;
+                     }
+                     Candidate c;
+                     c.recordId = id;
+                     if (!q.value(2).isNull()) {
+                         c.assetId = q.value(2).toLongLong();
+                         c.heading = FoldHeading(q.value(1).toString().toStdString());
+                     }
+                     c.hadVerdict = !q.value(3).isNull();
+                     indexOf.emplace(id, candidates.size());
+                     candidates.push_back(std::move(c));
+                 });
+        // The rules are read once the rows are: PostgreSQL reads a forward-only result row by
+        // row, and another statement on the connection would end it.
+        for (Candidate& c : candidates) {
+            if (c.assetId) {
+                for (const Rule& rule : rulesOf(*c.assetId)) {
+                    if (c.heading.find(rule.kind) != std::string::npos) {
+                        c.rules.push_back(&rule);
                     }
                 }
-                c.hadVerdict = !q.value(3).isNull();
-                indexOf.emplace(id, candidates.size());
-                candidates.push_back(std::move(c));
-            });
+            }
+        }
 
         std::vector<std::int64_t> measured; // the tests a rule applies to
         std::vector<std::int64_t> curves;   // of them, those a rule of the knee point applies to
