@@ -1,9 +1,9 @@
 // Verdicts on the assets benchmark's library (SQLite, build/bench-data/assets-library.sqlite,
 // made by assets_bench, or the file named as the first argument): a million tests with their
-// quantities, 10,000 relays with 5 expectations each. Goals: `varne assess --all` under 30 s,
-// `history --verdict fail --limit 100` under 50 ms, the PDF of an asset with 200 tests and its
-// drift plots under 1 s. The quantities, the expectations and the PDF's asset are added to the
-// library once and kept.
+// quantities, 10,000 assets (the bays and their relays) with 5 expectations each. Goals: `varne
+// assess --all` under 30 s, `history --verdict fail --limit 100` under 50 ms, the PDF of an asset
+// with 200 tests and its drift plots under 1 s. The quantities, the expectations and the PDF's
+// asset are added to the library once and kept.
 
 #include "assessment/Expectation.h"
 #include "base/CNumberConventions.h"
@@ -86,13 +86,21 @@ void addQuantities(RecordLibrary& library) {
     std::printf("added the tests' quantities in %.1f s\n", elapsedMs(clock) / 1000);
 }
 
-// Five expectations for each relay: a nominal with its tolerance (some tests fail it), a
-// minimum, a nominal of a ratio, and two rules that find nothing to check (no knee point, no
-// trip time).
+// The assets below the substations: the 200 bays and the 9,800 relays.
+const QString kExpectingAssets =
+    QStringLiteral("parent_id IS NOT NULL AND path NOT LIKE 'Bench/%'");
+
+// Five expectations for each of those 10,000 assets: a nominal with its tolerance (some tests
+// fail it), a minimum, a nominal of a ratio, and two rules that find nothing to check (no knee
+// point, no trip time).
 void addExpectations(RecordLibrary& library) {
     QElapsedTimer clock;
     clock.start();
     varne::library::WriteStatement(library, QStringLiteral("BEGIN IMMEDIATE"));
+    varne::library::WriteStatement(
+        library, QStringLiteral("DELETE FROM expectations WHERE asset_id IN (SELECT id FROM "
+                                "assets WHERE ") +
+                     kExpectingAssets + QStringLiteral(")"));
     for (const QString& rule : {
              QStringLiteral("'Pick Up', 'Pick up', '1.05A', '4%', NULL, NULL"),
              QStringLiteral("'Pick Up', 'Drop off', NULL, NULL, '0.9A', NULL"),
@@ -105,11 +113,12 @@ void addExpectations(RecordLibrary& library) {
                                     "nominal, tolerance, min_value, max_value, added_at, "
                                     "user_name) SELECT id, ") +
                          rule +
-                         QStringLiteral(", '2027-01-01T00:00:00Z', 'bench' FROM assets WHERE "
-                                        "kind = 'relay' ORDER BY id"));
+                         QStringLiteral(", '2027-01-01T00:00:00Z', 'bench' FROM assets WHERE ") +
+                         kExpectingAssets + QStringLiteral(" ORDER BY id"));
     }
     varne::library::WriteStatement(library, QStringLiteral("COMMIT"));
-    std::printf("added 5 expectations to each relay in %.1f s\n", elapsedMs(clock) / 1000);
+    std::printf("added 5 expectations to each of the bays and relays in %.1f s\n",
+                elapsedMs(clock) / 1000);
 }
 
 AssetPath pathOf(const char* text) {
@@ -136,7 +145,9 @@ int main(int argc, char** argv) {
     if (count(library, "SELECT COUNT(*) FROM quantities") == 0) {
         addQuantities(library);
     }
-    if (count(library, "SELECT COUNT(*) FROM expectations") == 0) {
+    if (count(library, QStringLiteral("SELECT COUNT(*) FROM expectations e JOIN assets a ON "
+                                      "a.id = e.asset_id WHERE a.") +
+                           kExpectingAssets) != 50'000) {
         addExpectations(library);
     }
     // An asset of 200 tests for the PDF, with the expectations of a relay.
@@ -157,10 +168,10 @@ int main(int argc, char** argv) {
         varne::library::AssignTests(library, pdfAsset,
                                     varne::library::SelectTestKeys(library, free), false, "bench");
     }
-    std::printf("%lld tests, %lld quantities, %lld relays, %lld expectations\n",
+    std::printf("%lld tests, %lld quantities, %lld assets with expectations, %lld expectations\n",
                 count(library, "SELECT COUNT(*) FROM records"),
                 count(library, "SELECT COUNT(*) FROM quantities"),
-                count(library, "SELECT COUNT(*) FROM assets WHERE kind = 'relay'"),
+                count(library, "SELECT COUNT(DISTINCT asset_id) FROM expectations"),
                 count(library, "SELECT COUNT(*) FROM expectations"));
 
     QElapsedTimer clock;
