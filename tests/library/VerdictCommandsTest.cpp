@@ -4,11 +4,69 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace varne::test {
 namespace {
+
+// Output of a poppler tool; empty when it fails.
+QByteArray popplerOutput(const QString& tool, const QStringList& arguments) {
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return {};
+    }
+    return process.readAllStandardOutput();
+}
+
+// Page 1 of a PDF in gray at one pixel a point, and where its words stand.
+class GrayPage {
+public:
+    explicit GrayPage(const QString& pdf) {
+        const QByteArray pgm =
+            popplerOutput("pdftoppm", {"-gray", "-r", "72", "-f", "1", "-l", "1", pdf});
+        const auto match = QRegularExpression("^P5\\s+(\\d+)\\s+(\\d+)\\s+255\\s")
+                               .match(QString::fromLatin1(pgm.left(32)));
+        if (match.hasMatch()) {
+            width_ = match.captured(1).toInt();
+            pixels_ = pgm.mid(match.capturedLength());
+        }
+        words_ = QString::fromUtf8(
+            popplerOutput("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}));
+    }
+    // The box of the first word `text` on the page: left, top, right, bottom in points.
+    std::optional<std::array<double, 4>> word(const QString& text) const {
+        const auto match =
+            QRegularExpression(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                                              "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">") +
+                               QRegularExpression::escape(text) + "</word>")
+                .match(words_);
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        return std::array{match.captured(1).toDouble(), match.captured(2).toDouble(),
+                          match.captured(3).toDouble(), match.captured(4).toDouble()};
+    }
+    // The darkest gray (0 black, 255 white) on the row of pixels at `y` from the left edge to `x`.
+    int darkestBefore(double x, double y) const {
+        int darkest = 255;
+        const auto row = static_cast<qsizetype>(y) * width_;
+        for (qsizetype i = 0; i < static_cast<qsizetype>(x) && row + i < pixels_.size(); ++i) {
+            darkest =
+                std::min(darkest, static_cast<int>(static_cast<unsigned char>(pixels_[row + i])));
+        }
+        return darkest;
+    }
+
+private:
+    int width_ = 0;
+    QByteArray pixels_;
+    QString words_;
+};
 
 class VerdictCommandsTest : public LibraryCommandTest {
 protected:
@@ -59,6 +117,15 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     run("export", {"--format", "pdf", "--asset", "Plant/Relay", "--output", "again.pdf"});
     EXPECT_EQ(reportNumber("first.pdf"), reportNumber("again.pdf"))
         << "the same tests, verdicts and rules";
+    // In black and white a failed row stands out by more than its word: a black bar down its
+    // left edge, left of the row's number, where a passed row has none.
+    const GrayPage page(path("first.pdf"));
+    const auto number = page.word("No.");
+    const auto fail = page.word("FAIL");
+    const auto pass = page.word("PASS");
+    ASSERT_TRUE(number && fail && pass);
+    EXPECT_LT(page.darkestBefore((*number)[0], ((*fail)[1] + (*fail)[3]) / 2), 64);
+    EXPECT_GT(page.darkestBefore((*number)[0], ((*pass)[1] + (*pass)[3]) / 2), 160);
 
     // A new rule changes no stored verdict until the tests are assessed again.
     run("expect", {"Plant/Relay", "--remove", "1"});
