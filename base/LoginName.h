@@ -9,4 +9,9 @@ namespace varne {
 // library.
 std::string LoginName();
 
+// The user's full name as the password database has it for the effective user (its GECOS
+// field up to the first comma, blanks around it dropped); the login name where it gives none.
+// The name a signed report says it was tested by.
+std::string FullUserName();
+
 } // namespace varne

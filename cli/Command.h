@@ -12,9 +12,11 @@ struct Command {
     int (*run)(const QStringList& arguments);
 };
 
+int runAssess(const QStringList& arguments);
 int runAsset(const QStringList& arguments);
 int runAssign(const QStringList& arguments);
 int runDue(const QStringList& arguments);
+int runExpect(const QStringList& arguments);
 int runExport(const QStringList& arguments);
 int runGet(const QStringList& arguments);
 int runHistory(const QStringList& arguments);

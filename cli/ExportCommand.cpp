@@ -13,6 +13,7 @@
 #include "report/files/FileNameText.h"
 #include "report/files/OutputFile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace varne::cli {
@@ -22,7 +23,7 @@ namespace {
 constexpr const char* kUsageLine =
     "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
     "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--asset PATH] [--unassigned] "
-    "[--output FILE]";
+    "[--verdict VERDICT] [--output FILE] [--tested-by NAME]";
 
 // The header's facts of an export of one asset's tests: the asset's fields. Nothing, with the
 // reason told, when the library cannot be read.
@@ -57,13 +58,17 @@ int runExport(const QStringList& arguments) {
         "and result (the report's lines joined by \"\\n\"), quantities ({name, value, unit}), "
         "curve ({current_a, voltage_v}), knee_point ({voltage_v, current_a} or null) and "
         "downloads (the times of the downloads that held the test, in UTC: "
-        "2026-12-01T07:30:00Z), asset (its path or null) and notes ({time, user, text}). pdf "
-        "(--output needed; - for standard output): the "
-        "report of the selected tests with their excitation curves plotted and their notes; "
-        "with --asset, the asset's fields in its header. csv (RFC 4180, UTF-8, "
-        "a header row): fingerprint, tested_at, kind, subkind, "
+        "2026-12-01T07:30:00Z), asset (its path or null), notes ({time, user, text}) and "
+        "assessment ({verdict, assessed_at (UTC or null), checks: [{quantity, unit, measured, "
+        "nominal, tolerance, low, high, min, max, verdict, reason}]}). pdf (--output needed; - "
+        "for standard output): the report of the selected tests with their excitation curves "
+        "plotted and their notes; with --asset, the asset's fields in its header; with --asset "
+        "or any assessed test, the verdicts' summary, each test's verdict and checks, drift "
+        "plots of the asset's quantities, a sign-off block and the report's number in the "
+        "footer (the first 12 hex digits of a SHA-256 over the tests, their verdicts and "
+        "rules). csv (RFC 4180, UTF-8, a header row): fingerprint, tested_at, kind, subkind, "
         "heading, result (lines joined by \" / \"), first_download, last_download (UTC), id, "
-        "asset, notes (each \"TIME USER: TEXT\", joined by \" / \").\n"
+        "asset, notes (each \"TIME USER: TEXT\", joined by \" / \"), verdict.\n"
         "Exit status: 0 written, 1 bad usage or FILE cannot be written, 5 the library cannot be "
         "opened or read (a missing library is not created) or the PDF cannot be saved.");
     parser.addHelpOption();
@@ -79,7 +84,12 @@ int runExport(const QStringList& arguments) {
     filterOptions.addTo(parser);
     const AssetFilterOptions assetOptions;
     assetOptions.addTo(parser);
-    parser.addOption(outputOption);
+    const QCommandLineOption testedByOption(
+        "tested-by",
+        "The name the PDF's sign-off block gives under \"Tested by\" (default: the user's full "
+        "name from the password database).",
+        "NAME");
+    parser.addOptions({outputOption, testedByOption});
     parser.addOption(libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
@@ -105,6 +115,18 @@ int runExport(const QStringList& arguments) {
     if (pdf && !parser.isSet(outputOption)) {
         return usage.error("--format pdf needs --output FILE");
     }
+    if (parser.isSet(testedByOption) && !pdf) {
+        return usage.error("--tested-by is for --format pdf: the sign-off block of its report");
+    }
+    if (parser.isSet(testedByOption)) {
+        const QString name = parser.value(testedByOption).trimmed();
+        if (name.isEmpty() || std::any_of(name.begin(), name.end(), [](QChar c) {
+                return c.category() == QChar::Other_Control;
+            })) {
+            return usage.error("--tested-by wants a name on one line, not '" +
+                               parser.value(testedByOption) + "'");
+        }
+    }
 
     int exitCode = ExitOk;
     const auto records = selectRecords(parser, usage, *filter, exitCode);
@@ -121,8 +143,9 @@ int runExport(const QStringList& arguments) {
         ConsoleMessageSink messages(IsStandardOutput(output)
                                         ? ConsoleMessageSink::Information::ToStandardError
                                         : ConsoleMessageSink::Information::ToStandardOutput);
-        return WritePdfExport(*records, library::FilterText(*filter), output, messages,
-                              std::move(*facts))
+        PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
+                                 parser.value(testedByOption).toStdString()};
+        return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;
     }

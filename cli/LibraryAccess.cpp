@@ -92,10 +92,14 @@ RecordFilterOptions::RecordFilterOptions()
               "(e.g. \"ct 2026-05\").",
               "TEXT"),
       new_("new", "Only the tests that the download added last added to the library."),
-      limit_("limit", "At most N tests (the newest).", "N") {}
+      limit_("limit", "At most N tests (the newest).", "N"),
+      verdict_("verdict",
+               "Only tests of this verdict: pass, fail or not-assessed (as stored for the asset "
+               "each test belongs to; a test never assessed, or of no asset, is not assessed).",
+               "VERDICT") {}
 
 void RecordFilterOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({since_, until_, kind_, search_, new_, limit_});
+    parser.addOptions({since_, until_, kind_, search_, new_, limit_, verdict_});
 }
 
 namespace {
@@ -145,6 +149,14 @@ std::optional<library::RecordFilter> RecordFilterOptions::read(const QCommandLin
             return std::nullopt;
         }
         filter.limit = static_cast<std::size_t>(limit);
+    }
+    if (parser.isSet(verdict_)) {
+        filter.verdict = assessment::ParseVerdict(parser.value(verdict_).toStdString());
+        if (!filter.verdict) {
+            problem = QStringLiteral("--verdict wants pass, fail or not-assessed, not '%1'")
+                          .arg(parser.value(verdict_));
+            return std::nullopt;
+        }
     }
     return filter;
 }

@@ -40,7 +40,7 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
               const library::RecordFilter& filter, int& exitCode);
 
 // The record selection of history and the exports: --since, --until, --kind, --search, --new,
-// --limit.
+// --limit, --verdict.
 class RecordFilterOptions {
 public:
     RecordFilterOptions();
@@ -56,6 +56,7 @@ private:
     QCommandLineOption search_;
     QCommandLineOption new_;
     QCommandLineOption limit_;
+    QCommandLineOption verdict_;
 };
 
 } // namespace varne::cli

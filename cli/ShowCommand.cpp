@@ -1,3 +1,4 @@
+#include "assessment/CheckLine.h"
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
@@ -86,6 +87,18 @@ std::string showText(const library::TestDetail& detail) {
         out += KneePointLine(FindKneePoint(r.curve)) + "\n";
     }
 
+    section(out, "Assessment");
+    const ExportedAssessment& assessed = test.assessment;
+    line(out, "Verdict: " + std::string(assessment::VerdictText(assessed.verdict)) +
+                  (assessed.assessedAt ? ", assessed " + *assessed.assessedAt +
+                                             (test.asset ? " on " + *test.asset : std::string())
+                                       : std::string(test.asset ? ", never assessed"
+                                                                : ", the test belongs to no "
+                                                                  "asset")));
+    for (const assessment::Check& check : assessed.checks) {
+        line(out, assessment::CheckLine(check));
+    }
+
     section(out, "Downloads that held it");
     for (const library::HoldingDownload& d : detail.downloads) {
         line(out, d.time + ", port " + (d.port.empty() ? "unknown" : d.port) + ", slot " +
@@ -118,7 +131,8 @@ int runShow(const QStringList& arguments) {
     parser.setApplicationDescription(
         "Prints one test of the record library in full: its ID, fingerprint, kind, test time "
         "and asset; the report's lines; its quantities with their units; the curve points and "
-        "knee point of an excitation curve; the downloads that held it (time, port, slot, raw "
+        "knee point of an excitation curve; its stored verdict, when it was assessed and each "
+        "check with the rule it used; the downloads that held it (time, port, slot, raw "
         "file); its notes; and every change of its asset. ID is a unique prefix of 6 or more "
         "hex digits of the fingerprint, as varne history shows it first.\n"
         "Exit status: 0 shown, 1 bad usage or an unknown or ambiguous ID, 5 the library cannot "

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kHeader =
     "fingerprint,tested_at,kind,subkind,heading,result,first_download,last_download,id,asset,"
-    "notes\r\n";
+    "notes,verdict\r\n";
 
 } // namespace
 
@@ -52,6 +52,7 @@ void CsvExportWriter::write(const ExportedRecord& exported) {
         ShortTestId(exported.fingerprint),
         exported.asset.value_or(none),
         JoinedNotes(exported.notes, " / "),
+        std::string(assessment::VerdictText(exported.assessment.verdict)),
     };
     std::string row;
     for (const std::string& field : fields) {

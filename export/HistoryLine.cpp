@@ -19,7 +19,9 @@ std::string HistoryLine(const TestRecord& record) {
 }
 
 std::string HistoryLine(const ExportedRecord& test) {
-    std::string line = ShortTestId(test.fingerprint) + " | " + HistoryLine(test.record);
+    std::string line = ShortTestId(test.fingerprint) + " | " +
+                       std::string(assessment::VerdictText(test.assessment.verdict)) + " | " +
+                       HistoryLine(test.record);
     if (test.asset) {
         line += " | " + ValidUtf8(*test.asset);
     }

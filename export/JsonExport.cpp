@@ -80,6 +80,57 @@ void appendField(std::string& out, std::string_view key, int code) {
     out += ',';
 }
 
+void appendOptionalNumber(std::string& out, std::string_view key,
+                          const std::optional<double>& value) {
+    appendKey(out, key);
+    if (value) {
+        appendNumber(out, *value);
+    } else {
+        out += "null";
+    }
+}
+
+void appendOptionalString(std::string& out, std::string_view key, std::string_view text) {
+    appendKey(out, key);
+    if (text.empty()) {
+        out += "null";
+    } else {
+        appendString(out, text);
+    }
+}
+
+void appendAssessment(std::string& out, const ExportedAssessment& a) {
+    appendKey(out, "assessment");
+    out += '{';
+    appendField(out, "verdict", assessment::VerdictText(a.verdict));
+    appendOptionalString(out, "assessed_at", a.assessedAt.value_or(""));
+    out += ',';
+    appendKey(out, "checks");
+    out += '[';
+    for (std::size_t i = 0; i < a.checks.size(); ++i) {
+        const assessment::Check& c = a.checks[i];
+        out += i == 0 ? "{" : ",{";
+        appendField(out, "quantity", c.quantity);
+        appendField(out, "unit", c.unit);
+        const std::pair<std::string_view, const std::optional<double>*> numbers[] = {
+            {"measured", &c.measured},
+            {"nominal", &c.nominal},
+            {"tolerance", &c.tolerance},
+            {"low", &c.low},
+            {"high", &c.high},
+            {"min", &c.min},
+            {"max", &c.max}};
+        for (const auto& [key, value] : numbers) {
+            appendOptionalNumber(out, key, *value);
+            out += ',';
+        }
+        appendField(out, "verdict", assessment::VerdictText(c.verdict));
+        appendOptionalString(out, "reason", c.reason);
+        out += '}';
+    }
+    out += "]}";
+}
+
 void appendObject(std::string& out, const ExportedRecord& exported) {
     const TestRecord& r = exported.record;
     out += '{';
@@ -168,7 +219,9 @@ void appendObject(std::string& out, const ExportedRecord& exported) {
         appendString(out, exported.notes[n].text);
         out += '}';
     }
-    out += "]}";
+    out += "],";
+    appendAssessment(out, exported.assessment);
+    out += '}';
 }
 
 } // namespace

@@ -314,10 +314,12 @@ std::size_t RemoveAsset(RecordLibrary& library, const AssetPath& path) {
                           " to " + asset.path + " or an asset below it; varne unassign --asset " +
                           "moves them off it first");
     }
-    // The deepest first: no asset is removed before the assets below it.
+    // The deepest first: no asset is removed before the assets below it. Its expectations go
+    // with it (no test of it is left to be assessed on them).
     for (auto member = members.rbegin(); member != members.rend(); ++member) {
-        WriteStatement(library, QStringLiteral("DELETE FROM assets WHERE id = ?"),
-                       {static_cast<qlonglong>(member->id)});
+        const QVariantList id{static_cast<qlonglong>(member->id)};
+        WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE asset_id = ?"), id);
+        WriteStatement(library, QStringLiteral("DELETE FROM assets WHERE id = ?"), id);
     }
     edit.commit();
     return members.size();

@@ -69,8 +69,9 @@ struct AssetOverview {
     Asset asset;
     std::size_t depth = 0; // 0 for a top level
     std::size_t tests = 0;
-    std::optional<QDate> latestTest; // the date of its latest test with a real date
-    std::optional<QDate> due;        // with an interval and a dated test: when it is due
+    // The date of its latest test with a real date that did not fail (LatestCountedTestSql).
+    std::optional<QDate> latestTest;
+    std::optional<QDate> due; // with an interval and such a test: when it is due
 };
 
 // The assets below and including `under` (every asset without it) in the tree's order: each

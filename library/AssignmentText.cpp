@@ -26,7 +26,22 @@ std::string assetsNamed(const std::vector<std::string>& paths) {
     return out + (paths.size() > kPathsNamed ? ", ...)" : ")");
 }
 
+std::string verdictCounts(const AssessmentOutcome& outcome) {
+    return std::to_string(outcome.passed) + " passed, " + std::to_string(outcome.failed) +
+           " failed, " + std::to_string(outcome.notAssessed) + " not assessed";
+}
+
 } // namespace
+
+std::string AssessmentText(const AssessmentOutcome& outcome) {
+    std::string text =
+        "Assessed " + tests(outcome.assessed()) + ": " + verdictCounts(outcome) + ".\n";
+    if (outcome.unassigned > 0) {
+        text += tests(outcome.unassigned) + belong(outcome.unassigned) + " to no asset and " +
+                (outcome.unassigned == 1 ? "is" : "are") + " not assessed.\n";
+    }
+    return text;
+}
 
 std::string AssignmentText(const AssignmentOutcome& outcome, bool offerMove) {
     std::string text = "Assigned " + tests(outcome.changed) + " to " + outcome.asset;
@@ -44,6 +59,10 @@ std::string AssignmentText(const AssignmentOutcome& outcome, bool offerMove) {
         text += tests(outcome.left) + " already" + belong(outcome.left) + " to " +
                 assetsNamed(outcome.leftOn) +
                 (offerMove ? "; --move moves them.\n" : " and stay there.\n");
+    }
+    if (outcome.assetHasExpectations && outcome.assessment.assessed() > 0) {
+        text += "Assessed on the expectations of " + outcome.asset + ": " +
+                verdictCounts(outcome.assessment) + ".\n";
     }
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "library/Assets.h"
 #include "library/EditRefused.h"
+#include "library/Expectations.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 
@@ -174,6 +175,14 @@ AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
                {idValue(asset->id), now}, moved);
     keepChanges(library, added, user);
     keepChanges(library, moved, user);
+    std::vector<std::int64_t> assessed;
+    for (const auto* changes : {&added, &moved}) {
+        for (const Change& change : *changes) {
+            assessed.push_back(change.test->recordId);
+        }
+    }
+    outcome.assessment = AssessWithinEdit(library, assessed);
+    outcome.assetHasExpectations = !ExpectationsOfAsset(library, asset->id).empty();
     edit.commit();
 
     outcome.changed = added.size() + moved.size();
@@ -196,6 +205,11 @@ AssignmentOutcome UnassignTests(RecordLibrary& library, std::span<const TestKey>
             removed.push_back({test, held->second, std::nullopt});
         }
     }
+    std::vector<std::int64_t> ids;
+    for (const Change& change : removed) {
+        ids.push_back(change.test->recordId);
+    }
+    ForgetVerdicts(library, ids);
     forRecords(library, QStringLiteral("DELETE FROM assignments WHERE record_id IN"), {}, removed);
     keepChanges(library, removed, user);
     edit.commit();

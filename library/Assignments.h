@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Assessing.h"
 #include "library/AssetPath.h"
 #include "library/TestKey.h"
 
@@ -21,16 +22,22 @@ struct AssignmentOutcome {
     std::size_t unchanged = 0; // tests already where they were to go (on the asset, or on none)
     std::size_t left = 0;      // tests of other assets left there (AssignTests without move)
     std::vector<std::string> leftOn; // the paths of those assets, in order, each once
+    // The tests assigned or moved, assessed on the asset's expectations (AssignTests).
+    AssessmentOutcome assessment;
+    bool assetHasExpectations = false;
 };
 
-// Assigns the tests to the asset at `path`, each change kept with the time (UTC) and `user`.
-// A test of another asset is moved only with `move`, otherwise left and counted. One change
+// Assigns the tests to the asset at `path`, each change kept with the time (UTC) and `user`,
+// and assesses those assigned or moved on the asset's expectations (AssessTests): a verdict
+// stored before, for another asset, is replaced. A test of another asset is moved only with
+// `move`, otherwise left and counted. One change
 // at a time on the library: each reads what the one before it left. Throws EditRefused when
 // the asset is missing (nothing is changed).
 AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
                               std::span<const TestKey> tests, bool move, const std::string& user);
 
-// Takes the tests off their assets, each change kept.
+// Takes the tests off their assets, each change kept, and forgets their stored verdicts: the
+// rules that made them were those of the asset the tests no longer belong to.
 AssignmentOutcome UnassignTests(RecordLibrary& library, std::span<const TestKey> tests,
                                 const std::string& user);
 

@@ -22,8 +22,12 @@ std::string_view DueStateText(DueState state) {
 }
 
 QString LatestCountedTestSql() {
-    // The index of assignments by asset and test time answers it for each asset at once.
-    return QStringLiteral("(SELECT MAX(s.tested_at) FROM assignments s WHERE s.asset_id = a.id)");
+    // A test that failed does not count: the asset stays due. The index of assignments by asset
+    // and test time gives the newest first, and the first that did not fail ends the search.
+    return QStringLiteral("(SELECT s.tested_at FROM assignments s WHERE s.asset_id = a.id AND "
+                          "s.tested_at IS NOT NULL AND NOT EXISTS (SELECT 1 FROM verdicts v "
+                          "WHERE v.record_id = s.record_id AND v.asset_id = s.asset_id AND "
+                          "v.verdict = 'fail') ORDER BY s.tested_at DESC LIMIT 1)");
 }
 
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {

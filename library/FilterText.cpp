@@ -29,6 +29,9 @@ std::string FilterText(const RecordFilter& filter) {
     if (filter.unassigned) {
         add("--unassigned");
     }
+    if (filter.verdict) {
+        add("--verdict " + std::string(assessment::VerdictOptionText(*filter.verdict)));
+    }
     return text;
 }
 

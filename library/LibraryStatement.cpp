@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <algorithm>
 
 namespace varne::library {
 
@@ -31,6 +32,59 @@ void LibraryStatement::fail() const {
 
 void WriteStatement(RecordLibrary& library, const QString& sql, const QVariantList& values) {
     LibraryStatement(library, sql, values, LibraryStatement::Purpose::Write);
+}
+
+PreparedStatement::PreparedStatement(RecordLibrary& library, const QString& sql,
+                                     LibraryStatement::Purpose purpose)
+    : library_(library), purpose_(purpose), query_(library.database()) {
+    query_.setForwardOnly(true);
+    if (!query_.prepare(sql)) {
+        fail();
+    }
+}
+
+void PreparedStatement::run(const QVariantList& values) {
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        query_.bindValue(static_cast<int>(i), values[i]);
+    }
+    if (!query_.exec()) {
+        fail();
+    }
+}
+
+void PreparedStatement::fail() const {
+    throw LibraryError("the record library " + library_.location().describe() +
+                       (purpose_ == LibraryStatement::Purpose::Read ? " cannot be read: "
+                                                                    : " cannot be written: ") +
+                       query_.lastError().text().toStdString());
+}
+
+RowInserter::RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail)
+    : library_(library), head_(std::move(head)), tail_(std::move(tail)), columns_(columns),
+      rowsPerStatement_(std::max<std::size_t>(1, kValuesPerStatement / columns)) {}
+
+QString RowInserter::statement(std::size_t rows) const {
+    return head_ + QLatin1Char(' ') + SqlRows(rows, columns_) + QLatin1Char(' ') + tail_;
+}
+
+void RowInserter::add(const QVariantList& row) {
+    values_ << row;
+    if (static_cast<std::size_t>(values_.size()) < rowsPerStatement_ * columns_) {
+        return;
+    }
+    if (!full_) {
+        full_.emplace(library_, statement(rowsPerStatement_));
+    }
+    full_->run(values_);
+    values_.clear();
+}
+
+void RowInserter::flush() {
+    if (!values_.isEmpty()) {
+        WriteStatement(library_, statement(static_cast<std::size_t>(values_.size()) / columns_),
+                       values_);
+        values_.clear();
+    }
 }
 
 EditTransaction::EditTransaction(RecordLibrary& library) : library_(library) {

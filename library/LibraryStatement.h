@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace varne::library {
@@ -34,6 +35,51 @@ private:
 
 // Runs a statement that writes.
 void WriteStatement(RecordLibrary& library, const QString& sql, const QVariantList& values = {});
+
+// A statement prepared once and run again with new values each time (the same statement many
+// times in one edit). Throws LibraryError as LibraryStatement.
+class PreparedStatement {
+public:
+    PreparedStatement(RecordLibrary& library, const QString& sql,
+                      LibraryStatement::Purpose purpose = LibraryStatement::Purpose::Write);
+
+    void run(const QVariantList& values);
+    bool next() { return query_.next(); }
+    QVariant value(int column) const { return query_.value(column); }
+    // Done with this run's rows: the statement no longer holds the transaction open.
+    void finish() { query_.finish(); }
+
+private:
+    [[noreturn]] void fail() const;
+
+    RecordLibrary& library_;
+    LibraryStatement::Purpose purpose_;
+    QSqlQuery query_;
+};
+
+// Rows added to a table many to a statement (as many as kValuesPerStatement allows), the full
+// statement prepared once: `head` is "INSERT INTO t (a, b) VALUES", `tail` what follows the
+// rows (such as an ON CONFLICT clause). add() writes when a statement is full; flush() writes
+// the rest.
+class RowInserter {
+public:
+    RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail = {});
+
+    // One row of `columns` values.
+    void add(const QVariantList& row);
+    void flush();
+
+private:
+    QString statement(std::size_t rows) const;
+
+    RecordLibrary& library_;
+    QString head_;
+    QString tail_;
+    std::size_t columns_;
+    std::size_t rowsPerStatement_;
+    std::optional<PreparedStatement> full_;
+    QVariantList values_;
+};
 
 // A change of assets, assignments or notes, one at a time on the library (see
 // SqlDialect::beginEdit): begun by the constructor, undone unless committed.

@@ -6,6 +6,7 @@
 #include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
+#include "library/StoredVerdicts.h"
 #include "report/model/TestTimeText.h"
 
 #include <QRegularExpression>
@@ -98,6 +99,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         conditions << QStringLiteral("r.first_download_id = (SELECT MAX(d.id) FROM downloads d)");
     }
     AppendTestConditions(filter, conditions, sql.values);
+    AppendVerdictConditions(filter, conditions, sql.values);
     AppendAssetConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
@@ -175,7 +177,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         Reader reader(library,
                       QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
                                      "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                     "r.date_text, r.result, held_by.path FROM records r") +
+                                     "r.date_text, r.result, held_by.path, ") +
+                          VerdictColumnSql() + QStringLiteral(" FROM records r") +
                           AssetOfRecordJoin() + sql.where + sql.order,
                       sql.values);
         QSqlQuery& q = reader.query();
@@ -195,6 +198,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             if (!q.value(11).isNull()) {
                 item.asset = q.value(11).toString().toStdString();
             }
+            item.assessment.verdict = assessment::ParseVerdict(q.value(12).toString().toStdString())
+                                          .value_or(assessment::Verdict::NotAssessed);
             indexOf.emplace(q.value(0).toLongLong(), records.size());
             records.push_back(std::move(item));
         }
@@ -277,6 +282,12 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                                                         q.value(2).toString().toStdString(),
                                                         q.value(3).toString().toStdString()});
             }
+        }
+    }
+    for (auto& [id, assessment] : ReadAssessments(library, selected, sql.values)) {
+        const auto found = indexOf.find(id);
+        if (found != indexOf.end()) {
+            records[found->second].assessment = std::move(assessment);
         }
     }
     return records;

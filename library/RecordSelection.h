@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessment/Verdict.h"
 #include "export/ExportedRecord.h"
 #include "library/TestKey.h"
 
@@ -34,6 +35,9 @@ struct RecordFilter {
     bool unassigned = false; // only the tests that belong to no asset
     // Only these tests (TestKey::recordId); none: any.
     std::optional<std::vector<std::int64_t>> recordIds;
+    // Only the tests of this verdict (as stored for the asset each belongs to; a test never
+    // assessed, or of no asset, is not assessed); none: any.
+    std::optional<assessment::Verdict> verdict;
 };
 
 // A test as the library holds it: the record (without slot and identity bytes), its
@@ -42,8 +46,8 @@ struct RecordFilter {
 using LibraryRecord = ExportedRecord;
 
 enum class RecordDetail {
-    Summary, // codes, names, test time, texts and asset
-    Full,    // and quantities, curve points, downloads and notes
+    Summary, // codes, names, test time, texts, asset and verdict
+    Full,    // and quantities, curve points, downloads, notes and the assessment's checks
 };
 
 // The records the filter selects, the newest test first, the undated after the dated (the most

@@ -67,7 +67,7 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
     // belongs to at most one asset (assignments, with the test's time kept beside it for the
     // latest test of an asset); every assignment, move and unassignment is kept in
     // assignment_changes with the paths of that time; notes are only ever added. Times of
-    // changes and notes are UTC ("2026-12-10T13:45:00Z").
+    // changes, notes, expectations and verdicts are UTC ("2026-12-10T13:45:00Z").
     QStringList version2{
         QStringLiteral("CREATE TABLE assets ("
                        " id %1,"
@@ -111,6 +111,63 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
                        " text TEXT NOT NULL)")
             .arg(id),
         QStringLiteral("CREATE INDEX notes_by_record ON notes (record_id)"),
+        // What an asset's tests should measure: the rule's parts as typed (NULL where it gives
+        // none), read again by the program's own rule; an expectation is only ever added or
+        // removed, never changed.
+        QStringLiteral("CREATE TABLE expectations ("
+                       " id %1,"
+                       " asset_id BIGINT NOT NULL REFERENCES assets (id),"
+                       " test_kind TEXT NOT NULL,"
+                       " quantity TEXT NOT NULL,"
+                       " nominal TEXT,"
+                       " tolerance TEXT,"
+                       " min_value TEXT,"
+                       " max_value TEXT,"
+                       " added_at TEXT NOT NULL,"
+                       " user_name TEXT NOT NULL)")
+            .arg(id),
+        QStringLiteral("CREATE INDEX expectations_by_asset ON expectations (asset_id, id)"),
+        // A test's stored verdict ('pass', 'fail' or 'not assessed') on the asset it was
+        // assessed for (it stands only while the test belongs to that asset), and when (UTC); its
+        // checks, one for each of the asset's expectations that applied, with the value measured
+        // (NULL where there was none), the check's verdict and its reason (empty when it passed).
+        QStringLiteral("CREATE TABLE verdicts ("
+                       " record_id BIGINT NOT NULL PRIMARY KEY REFERENCES records (id),"
+                       " asset_id BIGINT NOT NULL REFERENCES assets (id),"
+                       " verdict TEXT NOT NULL,"
+                       " assessed_at TEXT NOT NULL)"),
+        // The rule a check used, kept as it was whatever becomes of its expectation: the
+        // expectation's test kind and texts as typed (NULL for a part it did not give), the
+        // quantity as the test names it (or as the rule does when the test has none) with its
+        // unit, and the rule's numbers in that unit (NULL where the check could not work them
+        // out). Rows are shared by the checks that used the same rule and never changed.
+        QStringLiteral("CREATE TABLE check_rules ("
+                       " id %1,"
+                       " expectation_id BIGINT NOT NULL,"
+                       " test_kind TEXT NOT NULL,"
+                       " quantity TEXT NOT NULL,"
+                       " unit TEXT NOT NULL,"
+                       " nominal_text TEXT,"
+                       " tolerance_text TEXT,"
+                       " min_text TEXT,"
+                       " max_text TEXT,"
+                       " nominal DOUBLE PRECISION,"
+                       " tolerance DOUBLE PRECISION,"
+                       " low DOUBLE PRECISION,"
+                       " high DOUBLE PRECISION,"
+                       " min_value DOUBLE PRECISION,"
+                       " max_value DOUBLE PRECISION,"
+                       " made_at TEXT NOT NULL)")
+            .arg(id),
+        QStringLiteral("CREATE INDEX check_rules_by_expectation ON check_rules (expectation_id)"),
+        QStringLiteral("CREATE TABLE checks ("
+                       " record_id BIGINT NOT NULL REFERENCES verdicts (record_id),"
+                       " ordinal INTEGER NOT NULL,"
+                       " rule_id BIGINT NOT NULL REFERENCES check_rules (id),"
+                       " measured DOUBLE PRECISION,"
+                       " verdict TEXT NOT NULL,"
+                       " reason TEXT NOT NULL,"
+                       " PRIMARY KEY (record_id, ordinal))"),
     };
     version2 << dialect.fingerprintPrefixIndex();
     return {version1, version2};

@@ -1,7 +1,9 @@
 #include "pdf/PdfReportDocument.h"
 
+#include "assessment/CheckLine.h"
 #include "base/ProgramVersion.h"
 #include "pdf/CurvePlot.h"
+#include "pdf/DriftPlot.h"
 #include "pdf/PdfFonts.h"
 #include "report/image/TestCatalogue.h"
 #include "report/model/KneePoint.h"
@@ -63,6 +65,22 @@ constexpr double kPlotGap = 6 * kPt;
 constexpr double kPlotWidth = mm(118);
 constexpr double kPlotHeight = mm(70);
 
+// A report of assessed tests: the verdict's column, the drift plots and the sign-off block.
+constexpr double kVerdictX = kRight - mm(22);
+constexpr double kFailBarWidth = 2.4 * kPt;
+constexpr double kHatchStep = mm(2.2);
+constexpr double kSectionTitleHeight = 2 * kLine;
+constexpr double kDriftPlotHeight = mm(62);
+constexpr double kDriftGap = 8 * kPt;
+constexpr double kSignOffGap = 14 * kPt;
+constexpr double kSignOffColumnGap = mm(8);
+constexpr double kWriteLineHeight = 2 * kLine;   // a name's or a date's line
+constexpr double kSignatureHeight = 3.2 * kLine; // room above the signature line
+constexpr double kSignOffHeight =
+    kSignOffGap + kSectionTitleHeight + kLine + 2 * kWriteLineHeight + kSignatureHeight + kLine;
+
+const QColor kFailHatch(0xB8, 0xBD, 0xC4);
+
 QStringList linesOf(const std::string& text) {
     return QString::fromStdString(text).split(QLatin1Char('\n'));
 }
@@ -76,6 +94,8 @@ struct Fonts {
     QFont mono;
     QFont small;
     QFont footer;
+    QFont section;
+    QFont boldLabel;
 
     Fonts() {
         const PdfFonts& families = ReportFonts();
@@ -97,6 +117,8 @@ struct Fonts {
         mono = make(families.mono, 8.5, false);
         small = make(families.sans, 7, false);
         footer = make(families.sans, 7.5, false);
+        section = make(families.sans, 11, true);
+        boldLabel = make(families.sans, 8.5, true);
     }
 };
 
@@ -110,6 +132,10 @@ struct RecordBlock {
     std::vector<CurveSample> samples;
     std::optional<KneePoint> knee;
     QStringList notes; // wrapped to the row's width
+    // In a report of assessed tests: the verdict, and each check's line with whether it failed.
+    std::optional<assessment::Verdict> verdict;
+    QStringList checks;
+    std::vector<bool> checkFailed;
 
     // The date and the first result line stand on the heading's last line.
     int textLines() const {
@@ -118,7 +144,8 @@ struct RecordBlock {
     }
     bool hasPlot() const { return samples.size() >= 2; }
     double height() const {
-        double h = kRowPadTop + textLines() * kLine + kRowPadBottom;
+        double h =
+            kRowPadTop + (textLines() + static_cast<int>(checks.size())) * kLine + kRowPadBottom;
         if (curveSection) {
             h += (hasPlot() ? kPlotGap + kPlotHeight : 0) + kLine;
         }
@@ -145,8 +172,13 @@ RecordBlock blockOf(const TestRecord& record, int number) {
     return block;
 }
 
+// What goes on the pages, in order: the records' rows, then for assessed tests the drift plots
+// and the sign-off block.
+enum class BlockKind { Record, Drift, SignOff };
+
 struct PlacedBlock {
-    std::size_t index;
+    BlockKind kind;
+    std::size_t index; // of the record or the drift series
     double top;
 };
 using Page = std::vector<PlacedBlock>;
@@ -162,23 +194,51 @@ public:
                     blocks_.back().notes << wrapped(QString::fromStdString(note));
                 }
             }
+            if (content.assessment != nullptr && i < content.assessment->rows.size()) {
+                const ExportedAssessment& assessed = content.assessment->rows[i];
+                RecordBlock& block = blocks_.back();
+                block.verdict = assessed.verdict;
+                for (const assessment::Check& check : assessed.checks) {
+                    block.checks << QString::fromStdString(assessment::CheckLine(check));
+                    block.checkFailed.push_back(check.verdict == assessment::Verdict::Fail);
+                }
+                switch (assessed.verdict) {
+                case assessment::Verdict::Pass:
+                    ++passed_;
+                    break;
+                case assessment::Verdict::Fail:
+                    ++failed_;
+                    break;
+                case assessment::Verdict::NotAssessed:
+                    ++notAssessed_;
+                    break;
+                }
+            }
         }
     }
 
-    // First pass: which record goes on which page, and where. Every page's footer then knows
+    // First pass: which block goes on which page, and where. Every page's footer then knows
     // the number of pages.
     std::vector<Page> paginate() {
         std::vector<Page> pages(1);
         double y = firstPageTableTop() + kTableHeaderHeight;
         const double limit = kBottom - kFooterHeight;
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            const double h = blocks_[i].height();
+        const auto place = [&](BlockKind kind, std::size_t index, double h) {
             if (y + h > limit && !pages.back().empty()) {
                 pages.emplace_back();
-                y = laterPageTableTop() + kTableHeaderHeight;
+                y = laterPageTableTop() + (kind == BlockKind::Record ? kTableHeaderHeight : 0);
             }
-            pages.back().push_back({i, y});
+            pages.back().push_back({kind, index, y});
             y += h;
+        };
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            place(BlockKind::Record, i, blocks_[i].height());
+        }
+        if (const PdfAssessment* a = content_.assessment) {
+            for (std::size_t i = 0; i < a->drift.size(); ++i) {
+                place(BlockKind::Drift, i, driftHeight(i));
+            }
+            place(BlockKind::SignOff, 0, kSignOffHeight);
         }
         return pages;
     }
@@ -197,9 +257,23 @@ public:
                 drawRunningHead();
                 tableTop = laterPageTableTop();
             }
-            drawTableHeader(tableTop);
+            if (n == 0 || std::any_of(pages[n].begin(), pages[n].end(), [](const PlacedBlock& b) {
+                    return b.kind == BlockKind::Record;
+                })) {
+                drawTableHeader(tableTop);
+            }
             for (const PlacedBlock& placed : pages[n]) {
-                drawRecord(blocks_[placed.index], placed.top);
+                switch (placed.kind) {
+                case BlockKind::Record:
+                    drawRecord(blocks_[placed.index], placed.top);
+                    break;
+                case BlockKind::Drift:
+                    drawDrift(placed.index, placed.top);
+                    break;
+                case BlockKind::SignOff:
+                    drawSignOff(placed.top);
+                    break;
+                }
             }
             if (blocks_.empty()) {
                 p_.setFont(fonts_.body);
@@ -276,7 +350,13 @@ private:
 
     double titleHeight() const { return metrics(fonts_.title).lineSpacing() + 6 * kPt; }
 
-    double firstPageTableTop() const { return kTop + titleHeight() + factsHeight() + 12 * kPt; }
+    double summaryHeight() const {
+        return content_.assessment != nullptr ? metrics(fonts_.section).lineSpacing() + 8 * kPt : 0;
+    }
+
+    double firstPageTableTop() const {
+        return kTop + titleHeight() + factsHeight() + summaryHeight() + 12 * kPt;
+    }
     double laterPageTableTop() const {
         return kTop + metrics(fonts_.footer).lineSpacing() + 8 * kPt;
     }
@@ -300,6 +380,18 @@ private:
             p_.drawText(QRectF(valueRect.topLeft(), QSizeF(valueRect.width(), h)), Qt::TextWordWrap,
                         value);
             y += h + 2 * kPt;
+        }
+        if (content_.assessment != nullptr) {
+            const QFontMetricsF section = metrics(fonts_.section);
+            y += 6 * kPt;
+            p_.setFont(fonts_.section);
+            p_.setPen(kInk);
+            p_.drawText(QPointF(kLeft, y + section.ascent()),
+                        QStringLiteral("%1 passed, %2 failed, %3 not assessed")
+                            .arg(passed_)
+                            .arg(failed_)
+                            .arg(notAssessed_));
+            y += section.lineSpacing() + 2 * kPt;
         }
         p_.setPen(QPen(kInk, 0.8 * kPt));
         p_.drawLine(QPointF(kLeft, y + 5 * kPt), QPointF(kRight, y + 5 * kPt));
@@ -325,6 +417,9 @@ private:
         p_.drawText(QPointF(kHeadingX, y), QStringLiteral("Test"));
         p_.drawText(QPointF(kDateX, y), QStringLiteral("Date"));
         p_.drawText(QPointF(kResultX, y), QStringLiteral("Result"));
+        if (content_.assessment != nullptr) {
+            p_.drawText(QPointF(kVerdictX, y), QStringLiteral("Verdict"));
+        }
         p_.setPen(QPen(kInk, 0.6 * kPt));
         p_.drawLine(QPointF(kLeft, top + kTableHeaderHeight),
                     QPointF(kRight, top + kTableHeaderHeight));
@@ -332,8 +427,12 @@ private:
 
     void drawRecord(const RecordBlock& block, double top) {
         const double height = block.height();
+        const bool failed = block.verdict == assessment::Verdict::Fail;
         if (block.number % 2 == 0) {
             p_.fillRect(QRectF(kLeft, top, kRight - kLeft, height), kStripeFill);
+        }
+        if (failed) {
+            drawFailMarking(QRectF(kLeft, top, kRight - kLeft, height));
         }
         p_.setPen(kInk);
         const double firstLine = top + kRowPadTop;
@@ -349,13 +448,32 @@ private:
         const int dataLine = static_cast<int>(block.heading.size()) - 1;
         drawFitted(fonts_.body, QPointF(kDateX, baseline(lineTop(dataLine), fonts_.body)),
                    kResultX - kDateX - 6 * kPt, block.date);
+        const double resultRight = block.verdict ? kVerdictX : kRight;
         for (int i = 0; i < block.result.size(); ++i) {
             drawFitted(fonts_.mono, QPointF(kResultX, baseline(lineTop(dataLine + i), fonts_.mono)),
-                       kRight - kResultX - 4 * kPt, block.result[i]);
+                       resultRight - kResultX - 4 * kPt, block.result[i]);
+        }
+        if (block.verdict) {
+            const QFont& font = failed ? fonts_.bold : fonts_.body;
+            p_.setPen(*block.verdict == assessment::Verdict::NotAssessed ? kMuted : kInk);
+            drawFitted(font, QPointF(kVerdictX, baseline(lineTop(dataLine), font)),
+                       kRight - kVerdictX - 2 * kPt,
+                       failed ? QStringLiteral("FAIL")
+                       : *block.verdict == assessment::Verdict::Pass
+                           ? QStringLiteral("PASS")
+                           : QStringLiteral("not assessed"));
+            p_.setPen(kInk);
+        }
+        for (qsizetype i = 0; i < block.checks.size(); ++i) {
+            const QFont& font =
+                block.checkFailed[static_cast<std::size_t>(i)] ? fonts_.boldLabel : fonts_.label;
+            const double checkTop = lineTop(block.textLines() + static_cast<int>(i));
+            drawFitted(font, QPointF(kHeadingX, baseline(checkTop, font)),
+                       kRight - kHeadingX - 4 * kPt, block.checks[i]);
         }
 
         if (block.curveSection) {
-            double y = lineTop(block.textLines());
+            double y = lineTop(block.textLines() + static_cast<int>(block.checks.size()));
             if (block.hasPlot()) {
                 y += kPlotGap;
                 DrawCurvePlot(p_, QRectF(kHeadingX, y, kPlotWidth, kPlotHeight), block.samples,
@@ -390,12 +508,93 @@ private:
                     QStringLiteral("Varne Report %1").arg(QString::fromLatin1(kProgramVersion)));
         const QString number = QStringLiteral("page %1 of %2").arg(page).arg(pages);
         p_.drawText(QPointF(kRight - m.horizontalAdvance(number), y), number);
+        if (content_.assessment != nullptr) {
+            const QString report = QStringLiteral("Report no. ") +
+                                   QString::fromStdString(content_.assessment->reportNumber);
+            p_.drawText(QPointF((kLeft + kRight - m.horizontalAdvance(report)) / 2, y), report);
+        }
+    }
+
+    // A failed row in print and in black and white: a bar down its left edge and a hatch.
+    void drawFailMarking(const QRectF& row) {
+        p_.save();
+        p_.setClipRect(row);
+        p_.setPen(QPen(kFailHatch, 0.4 * kPt));
+        for (double x = row.left() - row.height(); x < row.right(); x += kHatchStep) {
+            p_.drawLine(QPointF(x, row.bottom()), QPointF(x + row.height(), row.top()));
+        }
+        p_.restore();
+        p_.fillRect(QRectF(row.left(), row.top(), kFailBarWidth, row.height()), kInk);
+    }
+
+    double driftHeight(std::size_t index) const {
+        return (index == 0 ? kSectionTitleHeight : 0) + kLine + kDriftPlotHeight + kDriftGap;
+    }
+
+    void drawSectionTitle(double top, const QString& title) {
+        p_.setFont(fonts_.section);
+        p_.setPen(kInk);
+        p_.drawText(QPointF(kLeft, top + kSectionTitleHeight - 6 * kPt), title);
+    }
+
+    void drawDrift(std::size_t index, double top) {
+        double y = top;
+        if (index == 0) {
+            drawSectionTitle(y, QStringLiteral("Drift of the measured values"));
+            y += kSectionTitleHeight;
+        }
+        const DriftSeries& series = content_.assessment->drift[index];
+        p_.setPen(kInk);
+        drawFitted(fonts_.bold, QPointF(kHeadingX, baseline(y, fonts_.bold)), kRight - kHeadingX,
+                   QString::fromStdString(DriftCaption(series)));
+        y += kLine;
+        DrawDriftPlot(p_, QRectF(kHeadingX, y, kRight - kHeadingX, kDriftPlotHeight), series,
+                      fonts_.small, kPt);
+    }
+
+    // "Tested by", "Checked by", "Approved by": a name, a date and a signature on lines.
+    void drawSignOff(double top) {
+        double y = top + kSignOffGap;
+        drawSectionTitle(y, QStringLiteral("Sign-off"));
+        y += kSectionTitleHeight;
+        const double width = (kRight - kLeft - 2 * kSignOffColumnGap) / 3;
+        const QString roles[] = {QStringLiteral("Tested by"), QStringLiteral("Checked by"),
+                                 QStringLiteral("Approved by")};
+        for (int column = 0; column < 3; ++column) {
+            const double x = kLeft + column * (width + kSignOffColumnGap);
+            p_.setPen(kInk);
+            drawFitted(fonts_.bold, QPointF(x, baseline(y, fonts_.bold)), width, roles[column]);
+            double lineY = y + kLine;
+            const auto writeLine = [&](const QString& caption, const QString& written,
+                                       double height) {
+                const double rule = lineY + height;
+                if (!written.isEmpty()) {
+                    p_.setPen(kInk);
+                    drawFitted(fonts_.body, QPointF(x, rule - 3 * kPt), width, written);
+                }
+                p_.setPen(QPen(kInk, 0.5 * kPt));
+                p_.drawLine(QPointF(x, rule), QPointF(x + width, rule));
+                p_.setPen(kMuted);
+                drawFitted(fonts_.small, QPointF(x, rule + metrics(fonts_.small).ascent() + kPt),
+                           width, caption);
+                lineY = rule + kLine - kPt;
+            };
+            writeLine(QStringLiteral("Name"),
+                      column == 0 ? QString::fromStdString(content_.assessment->testedBy)
+                                  : QString(),
+                      kWriteLineHeight - kLine / 2);
+            writeLine(QStringLiteral("Date"), QString(), kWriteLineHeight - kLine / 2);
+            writeLine(QStringLiteral("Signature"), QString(), kSignatureHeight - kLine / 2);
+        }
     }
 
     QPainter& p_;
     const PdfReportContent& content_;
     Fonts fonts_;
     std::vector<RecordBlock> blocks_;
+    std::size_t passed_ = 0;
+    std::size_t failed_ = 0;
+    std::size_t notAssessed_ = 0;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "export/ExportText.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "library/StoredVerdicts.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -217,7 +218,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         const qlonglong id = ids.value(0).toLongLong();
         indexOf.emplace(id, rowsRead.size());
         idList << QString::number(id);
-        rowsRead.push_back(RecordRow{id, {}, {}, {}, {}, 0, {}});
+        rowsRead.push_back(RecordRow{id, {}, {}, {}, {}, 0, {}, {}});
     }
     ids.finish();
     if (!rowsRead.empty()) {
@@ -228,7 +229,8 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             downloadCountSql() +
             QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
                            "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
-                           "d.downloaded_at, d.id LIMIT 1) FROM records r WHERE r.id IN (") +
+                           "d.downloaded_at, d.id LIMIT 1), ") +
+            library::VerdictColumnSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
             idList.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!query.exec(sql)) {
             readError_ = query.lastError().text();
@@ -247,6 +249,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             row.result = oneLine(query.value(4).toString(), " / ");
             row.downloads = query.value(5).toInt();
             row.firstDownload = downloadTime(query.value(6).toString());
+            row.verdict = query.value(7).toString();
         }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {

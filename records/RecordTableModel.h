@@ -26,6 +26,7 @@ struct RecordRow {
     QString result; // the result's lines joined by " / "
     int downloads = 0;
     QString firstDownload; // the local time of the earliest download that held it
+    QString verdict;       // "pass", "fail" or "not assessed", as history prints it
 };
 
 // The tests of a library that a filter selects, in pages read when the view first shows one of

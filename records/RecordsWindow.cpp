@@ -187,7 +187,8 @@ void RecordsWindow::buildActions() {
         for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
             if (const auto row = model_->rowAt(index.row())) {
                 lines << QString::fromStdString(ShortTestId(row->fingerprint.toStdString())) +
-                             QStringLiteral(" | ") + row->date + QStringLiteral(" | ") + row->test +
+                             QStringLiteral(" | ") + row->verdict + QStringLiteral(" | ") +
+                             row->date + QStringLiteral(" | ") + row->test +
                              (row->result.isEmpty() ? QString()
                                                     : QStringLiteral(" | ") + row->result);
             }

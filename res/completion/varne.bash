@@ -2,17 +2,19 @@
 # Installed as /usr/share/bash-completion/completions/varne; needs nothing but bash.
 
 # The commands of varne, and the options of each (every option its --help lists).
-_varne_commands="get import history export show note asset assign unassign due ports render simulate help"
+_varne_commands="get import history export show note asset expect assign assess unassign due ports render simulate help"
 _varne_top_options="-h --help -v --version"
 _varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library --asset"
 _varne_options_import="-h --help --help-all --version --handshake --asset --library"
-_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --asset --unassigned --library"
-_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --asset --unassigned --output --library"
+_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
+_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --asset --unassigned --verdict --output --tested-by --library"
 _varne_options_show="-h --help --help-all --version --library"
 _varne_options_note="-h --help --help-all --version --library"
 _varne_options_asset="-h --help --help-all --version --kind --maker --model --serial --interval --notes --rename --library"
-_varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --asset --unassigned --library"
-_varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --library"
+_varne_options_expect="-h --help --help-all --version --test-kind --quantity --nominal --tolerance --min --max --list --remove --library"
+_varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
+_varne_options_assess="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
+_varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
 _varne_options_due="-h --help --help-all --version --within --today --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
 _varne_options_render="-h --help --help-all --version --handshake --format --output"
@@ -38,11 +40,16 @@ _varne_option_values() {
     "export --format")
         mapfile -t COMPREPLY < <(compgen -W "csv json pdf" -- "$cur")
         ;;
+    *" --verdict")
+        mapfile -t COMPREPLY < <(compgen -W "pass fail not-assessed" -- "$cur")
+        ;;
     "asset --kind")
         mapfile -t COMPREPLY < <(compgen -W "relay ct breaker meter other" -- "$cur")
         ;;
     *" --asset" | *" --rename" | *" --test" | *" --maker" | *" --model" | *" --serial" | \
-        *" --interval" | *" --notes" | *" --within" | *" --today")
+        *" --interval" | *" --notes" | *" --within" | *" --today" | *" --tested-by" | \
+        *" --test-kind" | *" --quantity" | *" --nominal" | *" --tolerance" | *" --min" | \
+        *" --max" | *" --remove")
         COMPREPLY=()
         ;;
     *" --since" | *" --until" | *" --kind" | *" --search" | *" --limit")

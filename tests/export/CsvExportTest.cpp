@@ -89,27 +89,32 @@ TEST(CsvExport, DemoRowsWithHeaderAndCrLf) {
     records[5].asset = "North, Bay 3/Relay \"A\"";
     records[5].notes = {{"2026-12-02T10:00:00Z", "alice", "Relay replaced"},
                         {"2026-12-03T08:00:00Z", "bob", "Checked, fine"}};
+    records[5].assessment.verdict = assessment::Verdict::Fail;
+    records[6].assessment.verdict = assessment::Verdict::Pass;
 
     std::ostringstream out;
     WriteCsvExport(out, records);
     const std::string csv = out.str();
     EXPECT_EQ(csv.substr(0, csv.find("\r\n") + 2),
               "fingerprint,tested_at,kind,subkind,heading,result,first_download,last_download,"
-              "id,asset,notes\r\n");
+              "id,asset,notes,verdict\r\n");
     EXPECT_NE(csv.find("\r\nfp0,2024-05-14T08:14:05,Pick Up,\" AC-I1\",Pick Up AC-I1,"
                        "Pick up:  1.002A / Drop off:  0.953A / Ratio:  0.951,"
-                       "2024-05-14T15:00:00,2024-06-01T10:00:00,fp0,,\r\n"),
+                       "2024-05-14T15:00:00,2024-06-01T10:00:00,fp0,,,not assessed\r\n"),
               std::string::npos);
 
     const auto rows = readCsv(csv);
     ASSERT_EQ(rows.size(), 30U);
     for (const auto& row : rows) {
-        EXPECT_EQ(row.size(), 11U);
+        EXPECT_EQ(row.size(), 12U);
     }
     EXPECT_EQ(rows[6][8], "0123456789") << "the short ID: the fingerprint's first 10 digits";
     EXPECT_EQ(rows[6][9], "North, Bay 3/Relay \"A\"");
     EXPECT_EQ(rows[6][10], "2026-12-02T10:00:00Z alice: Relay replaced / "
                            "2026-12-03T08:00:00Z bob: Checked, fine");
+    EXPECT_EQ(rows[6][11], "fail");
+    EXPECT_EQ(rows[7][11], "pass");
+    EXPECT_EQ(rows[8][11], "not assessed");
     EXPECT_EQ(rows[2][6], "2024-05-14T15:00:00");
     EXPECT_EQ(rows[2][7], "2024-05-14T15:00:00");
     EXPECT_EQ(rows[3][6], "");

@@ -1,5 +1,6 @@
 #include "export/JsonExport.h"
 
+#include "assessment/Assessment.h"
 #include "base/Utf8.h"
 #include "export/ExportText.h"
 #include "report/image/ReportImage.h"
@@ -59,7 +60,11 @@ TEST(JsonExport, DemoRecordsReadBackFieldByField) {
         const QJsonObject o = array[k].toObject();
         const ExportedRecord& e = records[static_cast<std::size_t>(k)];
         SCOPED_TRACE(e.record.slot);
-        EXPECT_EQ(o.keys().size(), 17);
+        EXPECT_EQ(o.keys().size(), 18);
+        EXPECT_EQ(o["assessment"].toObject(), (QJsonObject{{"verdict", "not assessed"},
+                                                           {"assessed_at", QJsonValue::Null},
+                                                           {"checks", QJsonArray()}}))
+            << "a test never assessed";
         EXPECT_EQ(text(o["fingerprint"]), e.fingerprint);
         EXPECT_EQ(text(o["id"]), e.fingerprint.substr(0, 10));
         EXPECT_TRUE(o["asset"].isNull()) << "a test of no asset";
@@ -213,6 +218,62 @@ TEST(JsonExport, EscapesControlCharactersAndWritesValidUtf8) {
             EXPECT_EQ(o["notes"][0][key].toString().toUtf8(), want) << key;
         }
     }
+}
+
+TEST(JsonExport, AnAssessmentCarriesItsVerdictTimeAndEachCheckWithItsRule) {
+    std::vector<ExportedRecord> records = demoRecords();
+    ExportedRecord& pickUp = records.at(0); // Pick up 1.002 A, Drop off 0.953 A, Ratio 0.951
+    const auto rule = [](assessment::ExpectationText text) {
+        return *assessment::MakeExpectation(text);
+    };
+    const std::vector<assessment::Expectation> rules{
+        rule({"pick up", "Pick up", "1.0A", "5%,0.03A", {}, {}}),
+        rule({"pick up", "Ratio", {}, {}, "0.96", {}}),
+        rule({"pick up", "Trip Time", {}, {}, {}, "40ms"}),
+    };
+    const auto assessed = assessment::AssessTest(pickUp.record, rules);
+    pickUp.assessment = {assessed.verdict, "2026-12-10T13:45:00Z", assessed.checks};
+
+    const QJsonObject a = parse(exported(records))[0].toObject()["assessment"].toObject();
+    EXPECT_EQ(a["verdict"], "fail");
+    EXPECT_EQ(a["assessed_at"], "2026-12-10T13:45:00Z");
+    const QJsonArray checks = a["checks"].toArray();
+    ASSERT_EQ(checks.size(), 3);
+    const QStringList keys{"quantity", "unit", "measured", "nominal", "tolerance", "low",
+                           "high",     "min",  "max",      "verdict", "reason"};
+    for (const QJsonValue& check : checks) {
+        QStringList found = check.toObject().keys();
+        QStringList wanted = keys;
+        found.sort();
+        wanted.sort();
+        EXPECT_EQ(found, wanted);
+    }
+    const QJsonObject nominal = checks[0].toObject();
+    EXPECT_EQ(nominal["quantity"], "Pick up");
+    EXPECT_EQ(nominal["unit"], "A");
+    EXPECT_EQ(static_cast<float>(nominal["measured"].toDouble()),
+              static_cast<float>(pickUp.record.quantities.at(0).value))
+        << "single precision, as the tester measured it";
+    EXPECT_EQ(nominal["nominal"].toDouble(), 1.0);
+    EXPECT_EQ(nominal["tolerance"].toDouble(), 0.05) << "the larger of 5 % and 0.03 A";
+    EXPECT_EQ(nominal["low"].toDouble(), 0.95);
+    EXPECT_EQ(nominal["high"].toDouble(), 1.05);
+    EXPECT_TRUE(nominal["min"].isNull());
+    EXPECT_TRUE(nominal["max"].isNull());
+    EXPECT_EQ(nominal["verdict"], "pass");
+    EXPECT_TRUE(nominal["reason"].isNull());
+    const QJsonObject minimum = checks[1].toObject();
+    EXPECT_EQ(minimum["unit"], "") << "a ratio has no unit";
+    EXPECT_TRUE(minimum["nominal"].isNull());
+    EXPECT_EQ(minimum["min"].toDouble(), 0.96);
+    EXPECT_EQ(minimum["verdict"], "fail");
+    EXPECT_EQ(minimum["reason"], "below the minimum 0.960");
+    const QJsonObject missing = checks[2].toObject();
+    EXPECT_EQ(missing["quantity"], "Trip Time");
+    EXPECT_TRUE(missing["measured"].isNull());
+    EXPECT_TRUE(missing["max"].isNull()) << "no unit to put the rule in";
+    EXPECT_EQ(missing["verdict"], "not assessed");
+    EXPECT_FALSE(missing["reason"].toString().isEmpty());
 }
 
 TEST(JsonExport, NumbersInTheCConventionsWithTheFewestDigitsThatReadBack) {

@@ -18,9 +18,10 @@
 namespace varne::test {
 namespace {
 
-// "3f2a9c01b2 | 2026-11-02 05:10:00 | CT Test ... | North/Relay": the ID and the asset.
+// "3f2a9c01b2 | pass | 2026-11-02 05:10:00 | CT Test ... | North/Relay": the ID and the asset.
 const QRegularExpression
-    kHistoryLine("^([0-9a-f]{10}) \\| \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+    kHistoryLine("^([0-9a-f]{10}) \\| (?:pass|fail|not assessed) \\| \\d{4}-\\d\\d-\\d\\d "
+                 "\\d\\d:\\d\\d:\\d\\d "
                  "\\| [^|]+(?: \\| [^|]+)?(?: \\| (.+))?$");
 
 class AssetCommandsTest : public LibraryCommandTest {
@@ -231,7 +232,7 @@ TEST_P(AssetCommandsTest, NotesShowAndTheExportsCarryTheAssetAndTheNotes) {
     ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
     const QStringList rows = QString::fromUtf8(csv.out).split("\r\n", Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_TRUE(rows[1].endsWith("," + all[1] + ",,")) << rows[1].toStdString();
+    EXPECT_TRUE(rows[1].endsWith("," + all[1] + ",,,not assessed")) << rows[1].toStdString();
 
     const ProcessResult pdf =
         varne("export",

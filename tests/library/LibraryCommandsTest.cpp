@@ -41,8 +41,8 @@ TEST_P(LibraryCommandsTest, ImportCountsTestsAndNewTestsAndAddsADownloadOnce) {
     ASSERT_EQ(history.exitCode, 0) << history.err.constData();
     const QStringList lines = nonEmptyLines(history.out);
     ASSERT_EQ(lines.size(), 35);
-    // Each line starts with the test's ID.
-    const QRegularExpression id("^[0-9a-f]{10} \\| ");
+    // Each line starts with the test's ID and its verdict.
+    const QRegularExpression id("^[0-9a-f]{10} \\| not assessed \\| ");
     EXPECT_TRUE(QString(lines.front()).remove(id).startsWith("2026-11-02 10:10:00 | Pick Up"))
         << qPrintable(lines.front());
     EXPECT_TRUE(QString(lines.back()).remove(id).startsWith("2026-11-01 00:10:00 | Pick Up"))
@@ -75,10 +75,10 @@ TEST_P(LibraryCommandsTest, HistoryFiltersByDayKindNewnessAndCount) {
             << c.options.join(' ').toStdString() << result.err.constData();
         EXPECT_EQ(nonEmptyLines(result.out).size(), c.lines) << c.options.join(' ').toStdString();
     }
-    // The heading as history prints it (its lines joined by a blank, after the ID and the date)
-    // finds the test.
+    // The heading as history prints it (its lines joined by a blank, after the ID, the verdict
+    // and the date) finds the test.
     const QString newest = nonEmptyLines(varne("history", {"--limit", "1"}).out).value(0);
-    const QString heading = newest.section(" | ", 2, 2);
+    const QString heading = newest.section(" | ", 3, 3);
     ASSERT_TRUE(heading.contains(' ')) << newest.toStdString();
     const ProcessResult byHeading = varne("history", {"--kind", heading});
     EXPECT_EQ(nonEmptyLines(byHeading.out).value(0), newest) << byHeading.err.constData();
@@ -132,7 +132,7 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
     const QList<QByteArray> rows = readFile(path("out/tests.csv")).split('\n');
     ASSERT_EQ(rows.size(), 37) << "a header, 35 tests, and the end of the last line";
     EXPECT_EQ(rows[0], "fingerprint,tested_at,kind,subkind,heading,result,first_download,"
-                       "last_download,id,asset,notes\r");
+                       "last_download,id,asset,notes,verdict\r");
     EXPECT_TRUE(rows[30].contains(",2026-12-01T07:00:00Z,2026-12-01T08:00:00Z,"))
         << rows[30].constData();
 

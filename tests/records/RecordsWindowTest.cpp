@@ -217,12 +217,12 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     const QStringList byTest = copiedRows();
     ASSERT_EQ(byTest.size(), newestFirst.size());
     for (int i = 1; i < byTest.size(); ++i) {
-        // Each row is "ID | date | test | result", as varne history prints it.
-        const QString before = byTest[i - 1].section(" | ", 2, 2).toCaseFolded();
-        const QString after = byTest[i].section(" | ", 2, 2).toCaseFolded();
+        // Each row is "ID | verdict | date | test | result", as varne history prints it.
+        const QString before = byTest[i - 1].section(" | ", 3, 3).toCaseFolded();
+        const QString after = byTest[i].section(" | ", 3, 3).toCaseFolded();
         EXPECT_LE(before, after) << i;
         if (before == after) { // then the newest first
-            EXPECT_GT(byTest[i - 1].section(" | ", 1, 1), byTest[i].section(" | ", 1, 1)) << i;
+            EXPECT_GT(byTest[i - 1].section(" | ", 2, 2), byTest[i].section(" | ", 2, 2)) << i;
         }
     }
     table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);

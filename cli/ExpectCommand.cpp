@@ -1,0 +1,153 @@
+#include "base/LoginName.h"
+#include "cli/Command.h"
+#include "cli/CommandUsage.h"
+#include "cli/ExitCode.h"
+#include "cli/LibraryAccess.h"
+#include "cli/LibraryCommand.h"
+#include "library/AssetPath.h"
+#include "library/Assets.h"
+#include "library/Expectations.h"
+
+#include <cstdio>
+#include <string>
+
+namespace varne::cli {
+
+namespace {
+
+constexpr const char* kUsageLine =
+    "varne expect PATH --test-kind TEXT --quantity NAME [--nominal VALUE --tolerance SPEC] "
+    "[--min VALUE] [--max VALUE] | varne expect PATH --list | varne expect PATH --remove N  "
+    "[--library LOCATION]";
+
+std::optional<std::string> valueOf(const QCommandLineParser& parser,
+                                   const QCommandLineOption& option) {
+    if (!parser.isSet(option)) {
+        return std::nullopt;
+    }
+    return parser.value(option).toStdString();
+}
+
+} // namespace
+
+int runExpect(const QStringList& arguments) {
+    const CommandUsage usage("varne expect", kUsageLine);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Adds, lists and removes what the tests of the asset PATH should measure: for the tests "
+        "whose heading contains the test kind (its lines read as one, case ignored), the "
+        "quantity NAME (as the records name it: \"Pick up\", \"Drop off\", \"Ratio\", \"Trip "
+        "Time\", ...; for excitation curves also \"Knee voltage\" and \"Knee current\"; case "
+        "ignored, whole) within a nominal and its tolerance, at least a minimum, at most a "
+        "maximum, or several of them, all of which must hold. A VALUE is a number with an "
+        "optional unit (1.0A, 40ms, 0.95); a value without a unit takes the quantity's; the "
+        "prefixes m and k are converted (40ms is 0.04s). A tolerance SPEC is a percentage of "
+        "|nominal| (5%), an absolute amount (0.04s, 30ms) or both (5%,30ms), the larger of them "
+        "counting. --list prints the asset's expectations numbered, one a line: number, test "
+        "kind, quantity and the rule as given, separated by \" | \". A stored verdict changes "
+        "only when its tests are assessed again (varne assess).\n"
+        "Exit status: 0 done, 1 bad usage, a malformed rule, a missing asset or no such "
+        "expectation (nothing is changed), 5 the library cannot be opened or written.");
+    parser.addHelpOption();
+    const QCommandLineOption kindOption(
+        "test-kind", "The tests the expectation applies to: a part of their heading.", "TEXT");
+    const QCommandLineOption quantityOption("quantity", "The quantity checked.", "NAME");
+    const QCommandLineOption nominalOption("nominal", "The nominal value (with --tolerance).",
+                                           "VALUE");
+    const QCommandLineOption toleranceOption(
+        "tolerance", "How far from the nominal a value may lie: 5%, 0.04s or 5%,30ms.", "SPEC");
+    const QCommandLineOption minOption("min", "The least value that passes.", "VALUE");
+    const QCommandLineOption maxOption("max", "The greatest value that passes.", "VALUE");
+    const QCommandLineOption listOption("list", "List the asset's expectations, numbered.");
+    const QCommandLineOption removeOption(
+        "remove", "Remove the expectation of number N (as --list numbers them).", "N");
+    parser.addOptions({kindOption, quantityOption, nominalOption, toleranceOption, minOption,
+                       maxOption, listOption, removeOption});
+    parser.addOption(libraryOption());
+    parser.addOption(CommandUsage::versionOption());
+    parser.addPositionalArgument("PATH", "The asset, levels separated by \"/\".");
+    if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Taken)) {
+        return *done;
+    }
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 1) {
+        return usage.error(positional.isEmpty() ? QStringLiteral("the asset PATH is needed")
+                                                : "unexpected argument '" + positional[1] + "'");
+    }
+    std::string error;
+    const auto path = library::AssetPath::parse(positional.front().toStdString(), error);
+    if (!path) {
+        return usage.error(QString::fromStdString(error));
+    }
+    const bool list = parser.isSet(listOption);
+    const bool remove = parser.isSet(removeOption);
+    bool ruleGiven = false;
+    for (const QCommandLineOption* option :
+         {&kindOption, &quantityOption, &nominalOption, &toleranceOption, &minOption, &maxOption}) {
+        ruleGiven = ruleGiven || parser.isSet(*option);
+    }
+    if (static_cast<int>(list) + static_cast<int>(remove) + static_cast<int>(ruleGiven) != 1) {
+        return usage.error(QStringLiteral("say what to do: a rule (--test-kind, --quantity and "
+                                          "its limits), --list or --remove N, one of them"));
+    }
+    std::size_t number = 0;
+    if (remove) {
+        bool ok = false;
+        number = parser.value(removeOption).toULongLong(&ok, 10);
+        if (!ok || number == 0) {
+            return usage.error("--remove wants the number of an expectation as --list shows it, "
+                               "not '" +
+                               parser.value(removeOption) + "'");
+        }
+    }
+    assessment::ExpectationText text;
+    if (ruleGiven) {
+        if (!parser.isSet(kindOption) || !parser.isSet(quantityOption)) {
+            return usage.error(QStringLiteral("a rule needs --test-kind and --quantity"));
+        }
+        text = {parser.value(kindOption).toStdString(),
+                parser.value(quantityOption).toStdString(),
+                valueOf(parser, nominalOption),
+                valueOf(parser, toleranceOption),
+                valueOf(parser, minOption),
+                valueOf(parser, maxOption)};
+        // Refused before the library is opened: a malformed rule is a usage error.
+        if (const auto rule = assessment::MakeExpectation(text); !rule) {
+            return usage.error(QString::fromStdString(rule.error()));
+        }
+    }
+
+    int exitCode = ExitOk;
+    const auto library = openLibrary(parser, usage,
+                                     list ? library::RecordLibrary::Access::Read
+                                          : library::RecordLibrary::Access::Edit,
+                                     exitCode);
+    if (!library) {
+        return exitCode;
+    }
+    return runOnLibrary("varne expect", [&]() -> int {
+        // The asset's path as the library writes it.
+        const auto written = [&] {
+            const auto asset = library::FindAsset(*library, *path);
+            return asset ? asset->path : path->text();
+        };
+        if (list) {
+            std::size_t n = 0;
+            for (const auto& e : library::AssetExpectations(*library, *path)) {
+                std::printf("%zu | %s\n", ++n, library::ExpectationLine(e.text).c_str());
+            }
+        } else if (remove) {
+            const auto removed = library::RemoveExpectation(*library, *path, number);
+            std::printf("Removed expectation %zu of %s: %s\n", number, written().c_str(),
+                        library::ExpectationLine(removed.text).c_str());
+        } else {
+            const auto added = library::AddExpectation(*library, *path, text, LoginName());
+            std::printf("Added expectation %zu to %s: %s\n",
+                        library::AssetExpectations(*library, *path).size(), written().c_str(),
+                        library::ExpectationLine(added.text).c_str());
+        }
+        return ExitOk;
+    });
+}
+
+} // namespace varne::cli

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "assessment/Verdict.h"
+#include "export/ExportedRecord.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace varne {
+
+// One measured value of a quantity in a drift plot: when it was tested, what was measured and
+// found, and the rule its check used (none for a knee point that no rule checked).
+struct DriftPoint {
+    TestTime time;
+    double measured = 0;
+    assessment::Verdict verdict = assessment::Verdict::NotAssessed;
+    std::optional<double> nominal = {};
+    std::optional<double> low = {}; // the tolerance band
+    std::optional<double> high = {};
+    std::optional<double> min = {};
+    std::optional<double> max = {};
+};
+
+// How one quantity of one asset went over its tests, oldest first.
+struct DriftSeries {
+    std::string asset;
+    std::string quantity; // as the first of its tests names it
+    std::string unit;
+    std::vector<DriftPoint> points = {};
+};
+
+// The drift series of the tests' assets: for each asset and each quantity its checks measured
+// (the same name, case ignored, in the same unit) the dated tests whose check of it passed or
+// failed, and for the CTs the knee voltage of every dated excitation curve with a knee point
+// (with the rule of its check when it was checked). Only series of two or more points; in the
+// order of the assets' first tests and of the quantities' first checks. Tests of no asset, or
+// without a date, are left out.
+std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests);
+
+// Days since 1970-01-01 of a test time, with the time of day as a fraction: the drift plot's
+// horizontal axis.
+double DriftDay(const TestTime& time);
+
+} // namespace varne

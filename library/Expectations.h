@@ -1,0 +1,46 @@
+#pragma once
+
+#include "assessment/Expectation.h"
+#include "library/AssetPath.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace varne::library {
+
+class RecordLibrary;
+
+// An expectation of an asset as the library keeps it: the rule's texts as typed, who added it
+// and when (UTC).
+struct StoredExpectation {
+    std::int64_t id = 0;
+    std::int64_t assetId = 0;
+    assessment::ExpectationText text;
+    std::string addedAt;
+    std::string user;
+};
+
+// The asset's expectations in the order they were added: the first is number 1. Throws
+// EditRefused when the asset is missing.
+std::vector<StoredExpectation> AssetExpectations(RecordLibrary& library, const AssetPath& path);
+
+// The expectations of the asset of this id, in the order they were added.
+std::vector<StoredExpectation> ExpectationsOfAsset(RecordLibrary& library, std::int64_t assetId);
+
+// Adds an expectation to the asset, kept with the time and `user`. Stored verdicts stay as they
+// are until their tests are assessed again. Throws EditRefused when the asset is missing or the
+// rule is malformed (the reason names what is wrong).
+StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
+                                 const assessment::ExpectationText& text, const std::string& user);
+
+// Removes the asset's expectation of this number (as AssetExpectations counts them) and gives
+// it. Throws EditRefused when the asset is missing or has no such expectation.
+StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& path,
+                                    std::size_t number);
+
+// One expectation as `varne expect --list` prints it: "Pick up | Pick up | nominal 1.0A ± 5%".
+std::string ExpectationLine(const assessment::ExpectationText& text);
+
+} // namespace varne::library

@@ -1,0 +1,105 @@
+#include "library/StoredVerdicts.h"
+
+#include "library/LibraryStatement.h"
+#include "library/RecordSelection.h"
+
+#include <optional>
+
+namespace varne::library {
+
+namespace {
+
+// The verdicts that count: those of the asset each test belongs to.
+const QString kCountingVerdicts =
+    QStringLiteral("verdicts v JOIN assignments vs ON vs.record_id = v.record_id AND "
+                   "vs.asset_id = v.asset_id");
+
+std::optional<double> numberOf(const QVariant& value) {
+    return value.isNull() ? std::nullopt : std::optional<double>(value.toDouble());
+}
+
+std::string textOf(const QVariant& value) {
+    return value.toString().toStdString();
+}
+
+assessment::Verdict verdictOf(const QVariant& value) {
+    return assessment::ParseVerdict(textOf(value)).value_or(assessment::Verdict::NotAssessed);
+}
+
+} // namespace
+
+QString VerdictColumnSql() {
+    return QStringLiteral("COALESCE((SELECT v.verdict FROM ") + kCountingVerdicts +
+           QStringLiteral(" WHERE v.record_id = r.id), 'not assessed')");
+}
+
+void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions,
+                             QVariantList& values) {
+    if (!filter.verdict) {
+        return;
+    }
+    if (*filter.verdict == assessment::Verdict::NotAssessed) {
+        conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + kCountingVerdicts +
+                          QStringLiteral(" WHERE v.record_id = r.id AND v.verdict IN ('pass', "
+                                         "'fail'))");
+        return;
+    }
+    conditions << QStringLiteral("EXISTS (SELECT 1 FROM ") + kCountingVerdicts +
+                      QStringLiteral(" WHERE v.record_id = r.id AND v.verdict = ?)");
+    const std::string_view text = assessment::VerdictText(*filter.verdict);
+    values << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::unordered_map<std::int64_t, ExportedAssessment>
+ReadAssessments(RecordLibrary& library, const QString& selectedIds, const QVariantList& values) {
+    std::unordered_map<std::int64_t, ExportedAssessment> out;
+    {
+        LibraryStatement q(library,
+                           QStringLiteral("SELECT v.record_id, v.verdict, v.assessed_at FROM ") +
+                               kCountingVerdicts + QStringLiteral(" WHERE v.record_id IN ") +
+                               selectedIds,
+                           values);
+        while (q.next()) {
+            ExportedAssessment& a = out[q.value(0).toLongLong()];
+            a.verdict = verdictOf(q.value(1));
+            a.assessedAt = textOf(q.value(2));
+        }
+    }
+    if (out.empty()) {
+        return out;
+    }
+    LibraryStatement q(
+        library,
+        QStringLiteral("SELECT c.record_id, c.measured, c.verdict, c.reason, k.quantity, k.unit, "
+                       "k.nominal_text, k.tolerance_text, k.min_text, k.max_text, k.nominal, "
+                       "k.tolerance, k.low, k.high, k.min_value, k.max_value FROM checks c JOIN "
+                       "check_rules k ON k.id = c.rule_id WHERE c.record_id IN ") +
+            selectedIds + QStringLiteral(" ORDER BY c.record_id, c.ordinal"),
+        values);
+    while (q.next()) {
+        const auto found = out.find(q.value(0).toLongLong());
+        if (found == out.end()) {
+            continue; // a verdict of an asset the test no longer belongs to
+        }
+        assessment::Check check;
+        check.measured = numberOf(q.value(1));
+        check.verdict = verdictOf(q.value(2));
+        check.reason = textOf(q.value(3));
+        check.quantity = textOf(q.value(4));
+        check.unit = textOf(q.value(5));
+        check.nominalText = textOf(q.value(6));
+        check.toleranceText = textOf(q.value(7));
+        check.minText = textOf(q.value(8));
+        check.maxText = textOf(q.value(9));
+        check.nominal = numberOf(q.value(10));
+        check.tolerance = numberOf(q.value(11));
+        check.low = numberOf(q.value(12));
+        check.high = numberOf(q.value(13));
+        check.min = numberOf(q.value(14));
+        check.max = numberOf(q.value(15));
+        found->second.checks.push_back(std::move(check));
+    }
+    return out;
+}
+
+} // namespace varne::library

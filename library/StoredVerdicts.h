@@ -1,0 +1,30 @@
+#pragma once
+
+#include "export/ExportedRecord.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <cstdint>
+#include <unordered_map>
+
+namespace varne::library {
+
+class RecordLibrary;
+struct RecordFilter;
+
+// The verdict of a record `r` as a column of text: "pass", "fail" or "not assessed". A stored
+// verdict counts only while the test belongs to the asset it was assessed for.
+QString VerdictColumnSql();
+
+// The condition of the filter's verdict over `records r`, if it has one.
+void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions,
+                             QVariantList& values);
+
+// The stored assessments of the records that `selectedIds` (a subquery of record ids, its
+// values bound in order) gives, by record id: those that count, with their checks and the rule
+// each used. Throws LibraryError when the library cannot be read.
+std::unordered_map<std::int64_t, ExportedAssessment>
+ReadAssessments(RecordLibrary& library, const QString& selectedIds, const QVariantList& values);
+
+} // namespace varne::library
