@@ -234,7 +234,12 @@ void RecordsWindow::buildTester() {
                                   : ReportOutput::Text;
     };
     setup.library = [this, defaultFile = library::DefaultLibraryFile(setup.paths.textReportPath)] {
-        return location_ ? *location_ : library::LibraryLocation{.file = defaultFile};
+        if (location_) {
+            return *location_;
+        }
+        library::LibraryLocation file;
+        file.file = defaultFile;
+        return file;
     };
     tester_ = std::make_unique<DownloadFromTester>(std::move(setup));
     addAction(&tester_->action());
