@@ -1,17 +1,17 @@
 #pragma once
 
+#include "records/CurvePlotWidget.h"
 #include "records/RecordDetails.h"
 
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <optional>
 
-class QLabel;
-class QPlainTextEdit;
-class QTableWidget;
-
 namespace varne::records {
-
-class CurvePlotWidget;
 
 // The current test in full: its report lines exactly as the report has them, its quantities
 // with units, the downloads that held it and, for an excitation curve, the plot with its knee
@@ -32,16 +32,24 @@ public:
     int downloadRows() const;
 
 private:
-    QLabel* title_;
-    QLabel* hint_;
-    QWidget* body_;
-    QPlainTextEdit* report_;
-    QLabel* quantitiesLabel_;
-    QTableWidget* quantities_;
-    QLabel* curveLabel_;
-    CurvePlotWidget* plot_;
-    QLabel* knee_;
-    QTableWidget* downloads_;
+    // Each part after the part it lies in: the parts inside go first when the pane goes.
+    QVBoxLayout outer_{this};
+    QScrollArea scroll_{this};
+    QWidget content_{&scroll_};
+    QVBoxLayout layout_{&content_};
+    QLabel title_{&content_};
+    QLabel hint_{&content_};
+    QWidget body_{&content_};
+    QVBoxLayout bodyLayout_{&body_};
+    QLabel reportLabel_{&body_};
+    QPlainTextEdit report_{&body_};
+    QLabel quantitiesLabel_{&body_};
+    QTableWidget quantities_{&body_};
+    QLabel curveLabel_{&body_};
+    CurvePlotWidget plot_{&body_};
+    QLabel knee_{&body_};
+    QLabel downloadsLabel_{&body_};
+    QTableWidget downloads_{&body_};
 };
 
 } // namespace varne::records

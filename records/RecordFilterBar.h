@@ -2,14 +2,15 @@
 
 #include "library/RecordSelection.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QTimer;
 
 namespace varne::records {
 
@@ -31,13 +32,13 @@ public:
     // Clears every filter but "new in the latest download", which it sets.
     void showOnlyNew();
 
-    QLineEdit* searchBox() const { return search_; }
-    QComboBox* kindBox() const { return kind_; }
-    QCheckBox* sinceCheck() const { return sinceOn_; }
-    QDateEdit* sinceEdit() const { return since_; }
-    QCheckBox* untilCheck() const { return untilOn_; }
-    QDateEdit* untilEdit() const { return until_; }
-    QCheckBox* newCheck() const { return new_; }
+    QLineEdit* searchBox() { return &search_; }
+    QComboBox* kindBox() { return &kind_; }
+    QCheckBox* sinceCheck() { return &sinceOn_; }
+    QDateEdit* sinceEdit() { return &since_; }
+    QCheckBox* untilCheck() { return &untilOn_; }
+    QDateEdit* untilEdit() { return &until_; }
+    QCheckBox* newCheck() { return &new_; }
 
 signals:
     // A filter changed; typing in the search box signals once it pauses.
@@ -46,14 +47,16 @@ signals:
 private:
     void setOnlyNew(bool onlyNew);
 
-    QLineEdit* search_;
-    QComboBox* kind_;
-    QCheckBox* sinceOn_;
-    QDateEdit* since_;
-    QCheckBox* untilOn_;
-    QDateEdit* until_;
-    QCheckBox* new_;
-    QTimer* typing_;
+    QHBoxLayout layout_{this};
+    QLineEdit search_{this};
+    QLabel kindLabel_{this};
+    QComboBox kind_{this};
+    QCheckBox sinceOn_{this};
+    QDateEdit since_{this};
+    QCheckBox untilOn_{this};
+    QDateEdit until_{this};
+    QCheckBox new_{this};
+    QTimer typing_{this};
 };
 
 } // namespace varne::records

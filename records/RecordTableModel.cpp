@@ -58,10 +58,9 @@ void RecordTableModel::readCounts() {
     shown_ = 0;
     total_ = 0;
     counting_ = false;
-    if (counter_ != nullptr) {
+    if (counter_) {
         counter_->disconnect(this);
-        counter_->deleteLater(); // its count, for an earlier filter, is dropped
-        counter_ = nullptr;
+        counter_.reset(); // its count, for an earlier filter, is dropped
     }
     if (library_ == nullptr) {
         return;
@@ -101,8 +100,9 @@ void RecordTableModel::readCounts() {
 
 void RecordTableModel::countInBackground() {
     counting_ = true;
-    counter_ = new QFutureWatcher<qlonglong>(this);
-    connect(counter_, &QFutureWatcher<qlonglong>::finished, this, &RecordTableModel::takeCount);
+    counter_.reset(std::make_unique<QFutureWatcher<qlonglong>>(this).release());
+    connect(counter_.get(), &QFutureWatcher<qlonglong>::finished, this,
+            &RecordTableModel::takeCount);
     counter_->setFuture(QtConcurrent::run([location = library_->location(),
                                            filter = filter_]() -> qlonglong {
         try {
@@ -129,11 +129,9 @@ void RecordTableModel::countInBackground() {
 }
 
 void RecordTableModel::takeCount() {
-    QFutureWatcher<qlonglong>* counter = counter_;
-    counter_ = nullptr;
     counting_ = false;
-    const qlonglong counted = counter->result();
-    counter->deleteLater();
+    const qlonglong counted = counter_->result();
+    counter_.reset();
     if (counted < 0) {
         readError_ = tr("the tests shown could not be counted");
         emit readFailed(readError_);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -90,7 +91,12 @@ private:
     qlonglong shown_ = 0;
     qlonglong total_ = 0;
     bool counting_ = false;
-    QFutureWatcher<qlonglong>* counter_ = nullptr; // the count under way, for this filter
+    // Dropped with deleteLater: a count is dropped from its own signal too.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+    // The count under way, for this filter.
+    std::unique_ptr<QFutureWatcher<qlonglong>, DeleteLater> counter_;
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first

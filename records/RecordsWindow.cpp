@@ -83,11 +83,7 @@ bool isRawDownload(const QUrl& url) {
 
 } // namespace
 
-RecordsWindow::RecordsWindow(QWidget* parent)
-    : QMainWindow(parent), model_(new RecordTableModel(this)), filterBar_(nullptr),
-      detail_(nullptr), table_(nullptr), splitter_(nullptr), messages_(nullptr),
-      watcher_(new LibraryWatcher(this)), countLabel_(new QLabel(this)),
-      libraryLabel_(new QLabel(this)), outputGroup_(this) {
+RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup_(this) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
@@ -96,23 +92,23 @@ RecordsWindow::RecordsWindow(QWidget* parent)
     buildMenus();
     buildToolBar();
     buildCentre();
-    countLabel_->setAccessibleName(tr("Tests shown"));
-    libraryLabel_->setAccessibleName(tr("Library"));
-    libraryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->addWidget(countLabel_, 1);
+    countLabel_.setAccessibleName(tr("Tests shown"));
+    libraryLabel_.setAccessibleName(tr("Library"));
+    libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(&countLabel_, 1);
     statusBar()->addPermanentWidget(&progress_);
     statusBar()->addPermanentWidget(&testerState_);
-    statusBar()->addPermanentWidget(libraryLabel_);
-    connect(model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
-    connect(model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
-    connect(watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
+    statusBar()->addPermanentWidget(&libraryLabel_);
+    connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
+    connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
+    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
     restoreSettings();
     updateStatus();
 }
 
 RecordsWindow::~RecordsWindow() {
-    watcher_->watch(nullptr);
-    model_->setLibrary(nullptr);
+    watcher_.watch(nullptr);
+    model_.setLibrary(nullptr);
 }
 
 QAction* RecordsWindow::action(const QString& objectName) const {
@@ -127,65 +123,64 @@ QAction* RecordsWindow::action(const QString& objectName) const {
 }
 
 void RecordsWindow::buildActions() {
-    const auto make = [this](const char* name, const QString& text, const QKeySequence& keys,
-                             const QString& tip, const QIcon& icon = {}) {
-        auto* a = new QAction(icon, text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setStatusTip(tip);
-        a->setToolTip(tip);
-        addAction(a);
-        return a;
+    const auto make = [this](QAction& a, const char* name, const QString& text,
+                             const QKeySequence& keys, const QString& tip, const QIcon& icon = {}) {
+        a.setIcon(icon);
+        a.setText(text);
+        a.setObjectName(QLatin1String(name));
+        a.setShortcut(keys);
+        a.setStatusTip(tip);
+        a.setToolTip(tip);
+        addAction(&a);
     };
     const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
     };
-    openAction_ = make("openLibrary", tr("&Open Library..."), QKeySequence::Open,
-                       tr("Open an SQLite library file or a postgresql:// address"),
-                       themed("document-open", QStyle::SP_DialogOpenButton));
-    importAction_ = make("import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
-                         tr("Add saved raw downloads (.bin) to the library"),
-                         themed("document-import", QStyle::SP_ArrowDown));
-    exportAction_ = make("export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-                         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
-                         themed("document-export", QStyle::SP_DialogSaveButton));
-    printAction_ = make("print", tr("&Print..."), QKeySequence::Print,
-                        tr("Print the tests shown, or the selected rows, with a preview"),
-                        themed("document-print", QStyle::SP_FileDialogDetailedView));
-    quitAction_ = make("quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
-                       themed("application-exit", QStyle::SP_DialogCloseButton));
-    findAction_ = make("find", tr("&Find..."), QKeySequence::Find,
-                       tr("Search the tests by heading, date or result"),
-                       themed("edit-find", QStyle::SP_FileDialogContentsView));
-    clearFiltersAction_ =
-        make("clearFilters", tr("C&lear Filters"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
-             tr("Show every test again"), themed("edit-clear", QStyle::SP_DialogResetButton));
-    selectAllAction_ =
-        make("selectAll", tr("Select &All"), QKeySequence::SelectAll, tr("Select every row shown"));
-    copyAction_ = make("copy", tr("&Copy"), QKeySequence::Copy,
-                       tr("Copy the selected rows as varne history prints them"),
-                       themed("edit-copy", QStyle::SP_FileIcon));
-    reloadAction_ =
-        make("reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
-             tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    detailsAction_ = make("details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                          tr("Show or hide the pane with the current test in full"));
-    detailsAction_->setCheckable(true);
-    detailsAction_->setChecked(true);
-    aboutAction_ = make("about", tr("&About Varne Records"), {}, tr("The program's version"));
+    make(openAction_, "openLibrary", tr("&Open Library..."), QKeySequence::Open,
+         tr("Open an SQLite library file or a postgresql:// address"),
+         themed("document-open", QStyle::SP_DialogOpenButton));
+    make(importAction_, "import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
+         tr("Add saved raw downloads (.bin) to the library"),
+         themed("document-import", QStyle::SP_ArrowDown));
+    make(exportAction_, "export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
+         themed("document-export", QStyle::SP_DialogSaveButton));
+    make(printAction_, "print", tr("&Print..."), QKeySequence::Print,
+         tr("Print the tests shown, or the selected rows, with a preview"),
+         themed("document-print", QStyle::SP_FileDialogDetailedView));
+    make(quitAction_, "quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
+         themed("application-exit", QStyle::SP_DialogCloseButton));
+    make(findAction_, "find", tr("&Find..."), QKeySequence::Find,
+         tr("Search the tests by heading, date or result"),
+         themed("edit-find", QStyle::SP_FileDialogContentsView));
+    make(clearFiltersAction_, "clearFilters", tr("C&lear Filters"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Show every test again"),
+         themed("edit-clear", QStyle::SP_DialogResetButton));
+    make(selectAllAction_, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
+         tr("Select every row shown"));
+    make(copyAction_, "copy", tr("&Copy"), QKeySequence::Copy,
+         tr("Copy the selected rows as varne history prints them"),
+         themed("edit-copy", QStyle::SP_FileIcon));
+    make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
+    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
+         tr("Show or hide the pane with the current test in full"));
+    detailsAction_.setCheckable(true);
+    detailsAction_.setChecked(true);
+    make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
 
-    connect(openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
-    connect(importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
-    connect(exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
-    connect(printAction_, &QAction::triggered, this, &RecordsWindow::print);
-    connect(quitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(findAction_, &QAction::triggered, this, [this] { filterBar_->focusSearch(); });
-    connect(clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_->clear(); });
-    connect(selectAllAction_, &QAction::triggered, this, [this] { table_->selectAll(); });
-    connect(copyAction_, &QAction::triggered, this, [this] {
+    connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
+    connect(&importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
+    connect(&exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
+    connect(&printAction_, &QAction::triggered, this, &RecordsWindow::print);
+    connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
+    connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
+    connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
+    connect(&copyAction_, &QAction::triggered, this, [this] {
         QStringList lines;
-        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-            if (const auto row = model_->rowAt(index.row())) {
+        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
+            if (const auto row = model_.rowAt(index.row())) {
                 lines << QString::fromStdString(ShortTestId(row->fingerprint.toStdString())) +
                              QStringLiteral(" | ") + row->date + QStringLiteral(" | ") + row->test +
                              (row->result.isEmpty() ? QString()
@@ -194,8 +189,8 @@ void RecordsWindow::buildActions() {
         }
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
-    connect(reloadAction_, &QAction::triggered, this, &RecordsWindow::reloadAfterAdd);
-    connect(aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
+    connect(&reloadAction_, &QAction::triggered, this, &RecordsWindow::reloadAfterAdd);
+    connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
 void RecordsWindow::buildTester() {
@@ -265,7 +260,7 @@ void RecordsWindow::buildTester() {
                 progress_.repaint();
             });
     connect(tester_.get(), &DownloadFromTester::told, this, [this](const QString& text, bool bad) {
-        messages_->showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
+        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
     });
     connect(tester_.get(), &DownloadFromTester::finished, this, &RecordsWindow::downloadEnded);
     connect(&tester_->action(), &QAction::triggered, this, &RecordsWindow::downloadFromTester);
@@ -287,42 +282,42 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
         if (!library_ && location_) {
             openLibrary(*location_);
         }
-        filterBar_->showOnlyNew();
+        filterBar_.showOnlyNew();
         reloadAfterAdd();
-        table_->selectAll();
+        table_.selectAll();
     }
     if (!messages.isEmpty()) {
-        messages_->showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                               messages.join(QLatin1Char('\n')));
+        messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                              messages.join(QLatin1Char('\n')));
     }
 }
 
 void RecordsWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(openAction_);
+    file->addAction(&openAction_);
     file->addSeparator();
     file->addAction(&tester_->action());
-    file->addAction(importAction_);
-    file->addAction(exportAction_);
-    file->addAction(printAction_);
+    file->addAction(&importAction_);
+    file->addAction(&exportAction_);
+    file->addAction(&printAction_);
     file->addSeparator();
-    file->addAction(quitAction_);
+    file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(copyAction_);
-    edit->addAction(selectAllAction_);
+    edit->addAction(&copyAction_);
+    edit->addAction(&selectAllAction_);
     edit->addSeparator();
-    edit->addAction(findAction_);
-    edit->addAction(clearFiltersAction_);
+    edit->addAction(&findAction_);
+    edit->addAction(&clearFiltersAction_);
     QMenu* tester = menuBar()->addMenu(tr("&Tester"));
     tester->addAction(&tester_->action());
     tester->addSeparator();
     tester->addSection(tr("Report of a Download"));
     tester->addActions(outputGroup_.actions());
     viewMenu_ = menuBar()->addMenu(tr("&View"));
-    viewMenu_->addAction(reloadAction_);
-    viewMenu_->addAction(detailsAction_);
+    viewMenu_->addAction(&reloadAction_);
+    viewMenu_->addAction(&detailsAction_);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(aboutAction_);
+    help->addAction(&aboutAction_);
 }
 
 void RecordsWindow::buildToolBar() {
@@ -331,54 +326,46 @@ void RecordsWindow::buildToolBar() {
     bar->setAccessibleName(tr("Main toolbar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(openAction_);
+    bar->addAction(&openAction_);
     bar->addSeparator();
     bar->addAction(&tester_->action());
-    bar->addAction(importAction_);
-    bar->addAction(exportAction_);
-    bar->addAction(printAction_);
+    bar->addAction(&importAction_);
+    bar->addAction(&exportAction_);
+    bar->addAction(&printAction_);
     bar->addSeparator();
-    bar->addAction(reloadAction_);
+    bar->addAction(&reloadAction_);
     viewMenu_->addAction(bar->toggleViewAction());
 }
 
 void RecordsWindow::buildCentre() {
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    filterBar_ = new RecordFilterBar(centre);
-    layout->addWidget(filterBar_);
-    messages_ = new MessageBar(centre);
-    auto* messageRow = new QWidget(centre);
-    auto* messageLayout = new QVBoxLayout(messageRow);
-    messageLayout->setContentsMargins(6, 0, 6, 4);
-    messageLayout->addWidget(messages_);
-    layout->addWidget(messageRow);
+    centreLayout_.setContentsMargins(0, 0, 0, 0);
+    centreLayout_.setSpacing(0);
+    centreLayout_.addWidget(&filterBar_);
+    messageLayout_.setContentsMargins(6, 0, 6, 4);
+    messageLayout_.addWidget(&messages_);
+    centreLayout_.addWidget(&messageRow_);
 
-    splitter_ = new QSplitter(Qt::Horizontal, centre);
-    splitter_->setObjectName(QStringLiteral("splitter"));
-    splitter_->setChildrenCollapsible(false);
-    table_ = new QTableView(splitter_);
-    table_->setModel(model_);
-    table_->setAccessibleName(tr("Tests"));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setAlternatingRowColors(true);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setSortingEnabled(true);
-    table_->setTabKeyNavigation(false);
-    table_->verticalHeader()->hide();
+    splitter_.setObjectName(QStringLiteral("splitter"));
+    splitter_.setChildrenCollapsible(false);
+    table_.setModel(&model_);
+    table_.setAccessibleName(tr("Tests"));
+    table_.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_.setAlternatingRowColors(true);
+    table_.setShowGrid(false);
+    table_.setWordWrap(false);
+    table_.setSortingEnabled(true);
+    table_.setTabKeyNavigation(false);
+    table_.verticalHeader()->hide();
     // Fixed rows: a million of them cost the view nothing until shown.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
-    QHeaderView* header = table_->horizontalHeader();
+    table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_.verticalHeader()->setDefaultSectionSize(table_.fontMetrics().height() + 8);
+    QHeaderView* header = table_.horizontalHeader();
     header->setSortIndicator(RecordTableModel::TimeColumn, Qt::DescendingOrder);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     header->setHighlightSections(false);
-    const QFontMetrics metrics = table_->fontMetrics();
+    const QFontMetrics metrics = table_.fontMetrics();
     const int padding = 3 * metrics.averageCharWidth();
     header->resizeSection(RecordTableModel::TimeColumn,
                           metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
@@ -388,21 +375,20 @@ void RecordsWindow::buildCentre() {
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
-    detail_ = new RecordDetailPane(splitter_);
-    splitter_->addWidget(table_);
-    splitter_->addWidget(detail_);
-    splitter_->setStretchFactor(0, 3);
-    splitter_->setStretchFactor(1, 2);
-    layout->addWidget(splitter_, 1);
-    setCentralWidget(centre);
+    splitter_.addWidget(&table_);
+    splitter_.addWidget(&detail_);
+    splitter_.setStretchFactor(0, 3);
+    splitter_.setStretchFactor(1, 2);
+    centreLayout_.addWidget(&splitter_, 1);
+    setCentralWidget(&centre_);
 
-    connect(filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(&filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
+    connect(table_.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RecordsWindow::showCurrent);
-    connect(model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
-    connect(detailsAction_, &QAction::toggled, detail_, &QWidget::setVisible);
-    setTabOrder(filterBar_->searchBox(), filterBar_->kindBox());
-    setTabOrder(filterBar_->newCheck(), table_);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
+    connect(&detailsAction_, &QAction::toggled, &detail_, &QWidget::setVisible);
+    setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
+    setTabOrder(filterBar_.newCheck(), &table_);
 }
 
 void RecordsWindow::restoreSettings() {
@@ -411,19 +397,19 @@ void RecordsWindow::restoreSettings() {
         resize(1280, 780);
     }
     restoreState(settings.windowState());
-    splitter_->restoreState(settings.splitterState());
+    splitter_.restoreState(settings.splitterState());
     if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
-        table_->horizontalHeader()->restoreState(columns);
+        table_.horizontalHeader()->restoreState(columns);
     }
-    detailsAction_->setChecked(!detail_->isHidden());
+    detailsAction_.setChecked(!detail_.isHidden());
 }
 
 void RecordsWindow::closeEvent(QCloseEvent* event) {
     RecordsSettings settings;
     settings.setGeometry(saveGeometry());
     settings.setWindowState(saveState());
-    settings.setSplitterState(splitter_->saveState());
-    settings.setColumnState(table_->horizontalHeader()->saveState());
+    settings.setSplitterState(splitter_.saveState());
+    settings.setColumnState(table_.horizontalHeader()->saveState());
     event->accept();
 }
 
@@ -432,112 +418,112 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
     const auto location =
         library::ParseLibraryLocation(QFile::encodeName(locationText).toStdString(), error);
     if (!location) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("%1 is not a library location: %2")
-                                   .arg(locationText, QString::fromStdString(error)));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("%1 is not a library location: %2")
+                                  .arg(locationText, QString::fromStdString(error)));
         return false;
     }
     return openLibrary(*location);
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
-    watcher_->watch(nullptr);
-    model_->setLibrary(nullptr);
+    watcher_.watch(nullptr);
+    model_.setLibrary(nullptr);
     library_.reset();
     location_ = location;
     try {
         library_ = std::make_unique<library::RecordLibrary>(location,
                                                             library::RecordLibrary::Access::Read);
     } catch (const library::LibraryError& e) {
-        messages_->showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
+        messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
         setWindowTitle(tr("Varne Records"));
         updateKinds();
         updateStatus();
         return false;
     }
-    messages_->hide();
+    messages_.hide();
     RecordsSettings().setLastLibrary(
         location.engine == library::LibraryLocation::Engine::SQLite
             ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
             : QString::fromStdString(location.describe()));
     setWindowTitle(tr("%1 — Varne Records").arg(QString::fromStdString(location.describe())));
-    model_->setFilter(filterBar_->filter());
-    model_->setLibrary(library_.get());
-    watcher_->watch(library_.get());
-    if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    model_.setFilter(filterBar_.filter());
+    model_.setLibrary(library_.get());
+    watcher_.watch(library_.get());
+    if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateStatus();
     // The kinds come after the first rows are shown.
     QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
-    return model_->readError().isEmpty();
+    return model_.readError().isEmpty();
 }
 
 void RecordsWindow::applyFilter() {
-    model_->setFilter(filterBar_->filter());
-    if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    model_.setFilter(filterBar_.filter());
+    if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateStatus();
 }
 
 void RecordsWindow::reloadAfterAdd() {
-    const QModelIndex current = table_->currentIndex();
-    const auto currentRow = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
-    model_->reload();
+    const QModelIndex current = table_.currentIndex();
+    const auto currentRow = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+    model_.reload();
     if (currentRow) {
-        const int row = model_->rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
+        const int row = model_.rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
         if (row >= 0) {
-            table_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                                      QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
+            table_.selectionModel()->setCurrentIndex(model_.index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
         }
-    } else if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateKinds();
     updateStatus();
 }
 
 void RecordsWindow::showCurrent() {
-    const QModelIndex current = table_->currentIndex();
-    const auto row = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
+    const QModelIndex current = table_.currentIndex();
+    const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
     if (!row || !library_) {
-        detail_->showRecord(std::nullopt);
+        detail_.showRecord(std::nullopt);
         return;
     }
     try {
-        detail_->showRecord(ReadRecordDetails(*library_, row->fingerprint));
+        detail_.showRecord(ReadRecordDetails(*library_, row->fingerprint));
     } catch (const library::LibraryError& e) {
-        detail_->showRecord(std::nullopt);
+        detail_.showRecord(std::nullopt);
         tellReadFailure(QString::fromStdString(e.what()));
     }
 }
 
 void RecordsWindow::updateStatus() {
     if (!library_) {
-        countLabel_->setText(tr("No library open"));
-        libraryLabel_->setText(location_ ? QString::fromStdString(location_->describe())
-                                         : QString());
+        countLabel_.setText(tr("No library open"));
+        libraryLabel_.setText(location_ ? QString::fromStdString(location_->describe())
+                                        : QString());
         return;
     }
-    const qlonglong shown = model_->shownCount();
-    if (model_->counting()) {
-        countLabel_->setText(tr("Counting the tests shown of %1…").arg(model_->totalCount()));
+    const qlonglong shown = model_.shownCount();
+    if (model_.counting()) {
+        countLabel_.setText(tr("Counting the tests shown of %1…").arg(model_.totalCount()));
         return;
     }
-    countLabel_->setText(
+    countLabel_.setText(
         (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
-            .arg(model_->totalCount()));
-    libraryLabel_->setText(
+            .arg(model_.totalCount()));
+    libraryLabel_.setText(
         tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
 }
 
 QString RecordsWindow::statusText() const {
-    return countLabel_->text() + QStringLiteral(" — ") + libraryLabel_->text();
+    return countLabel_.text() + QStringLiteral(" — ") + libraryLabel_.text();
 }
 
 void RecordsWindow::updateKinds() {
@@ -556,23 +542,23 @@ void RecordsWindow::updateKinds() {
             }
         }
     }
-    filterBar_->setKinds(kinds);
+    filterBar_.setKinds(kinds);
 }
 
 void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_->showMessage(MessageBar::Kind::Error,
-                           tr("The library cannot be read: %1").arg(reason));
+    messages_.showMessage(MessageBar::Kind::Error,
+                          tr("The library cannot be read: %1").arg(reason));
 }
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
-    library::RecordFilter filter = model_->filter();
+    library::RecordFilter filter = model_.filter();
     filterText = library::FilterText(filter);
-    const QModelIndexList selected = table_->selectionModel()->selectedRows();
-    if (selected.size() > 1 && selected.size() < model_->rowCount()) {
+    const QModelIndexList selected = table_.selectionModel()->selectedRows();
+    if (selected.size() > 1 && selected.size() < model_.rowCount()) {
         std::vector<std::string> fingerprints;
         fingerprints.reserve(static_cast<std::size_t>(selected.size()));
         for (const QModelIndex& index : selected) {
-            if (const auto row = model_->rowAt(index.row())) {
+            if (const auto row = model_.rowAt(index.row())) {
                 fingerprints.push_back(row->fingerprint.toStdString());
             }
         }
@@ -586,7 +572,7 @@ library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const
 std::optional<std::vector<library::LibraryRecord>>
 RecordsWindow::exportRecords(std::string& filterText) {
     if (!library_) {
-        messages_->showMessage(MessageBar::Kind::Error, tr("No library is open."));
+        messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
         return std::nullopt;
     }
     try {
@@ -602,8 +588,8 @@ bool RecordsWindow::exportTo(const QString& file) {
     const std::filesystem::path path = QFile::encodeName(file).toStdString();
     const auto format = ExportFormatOfFile(path);
     if (!format) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("%1: the name must end in .csv, .json or .pdf").arg(file));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("%1: the name must end in .csv, .json or .pdf").arg(file));
         return false;
     }
     std::string filterText;
@@ -614,20 +600,20 @@ bool RecordsWindow::exportTo(const QString& file) {
     if (*format == ExportFormat::Pdf) {
         KeptMessages told;
         const bool written = WritePdfExport(*records, filterText, path, told);
-        messages_->showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
-                               QString::fromStdString(told.text()));
+        messages_.showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
+                              QString::fromStdString(told.text()));
         return written;
     }
     const std::string bytes = ExportText(*format, *records);
     std::string error;
     if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
-        messages_->showMessage(
+        messages_.showMessage(
             MessageBar::Kind::Error,
             tr("The export could not be written: %1").arg(QString::fromStdString(error)));
         return false;
     }
-    messages_->showMessage(MessageBar::Kind::Information,
-                           tr("%1 tests exported to %2").arg(records->size()).arg(file));
+    messages_.showMessage(MessageBar::Kind::Information,
+                          tr("%1 tests exported to %2").arg(records->size()).arg(file));
     return true;
 }
 
@@ -647,8 +633,8 @@ bool RecordsWindow::printTo(QPrinter& printer) {
     SetReportPageLayout(printer);
     QString error;
     if (!PaintReport(printer, {ExportFacts(filterText, tests.size()), tests}, error)) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("The pages could not be printed: %1").arg(error));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("The pages could not be printed: %1").arg(error));
         return false;
     }
     return true;
@@ -681,13 +667,13 @@ QStringList RecordsWindow::importFiles(const QStringList& files) {
         lines << QString::fromStdString(e.what());
         failed = true;
     }
-    messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                           tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                          tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     if (!library_) {
-        const QString text = messages_->text();
+        const QString text = messages_.text();
         if (openLibrary(*location_)) {
-            messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                                   text);
+            messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                                  text);
         }
     } else {
         reloadAfterAdd();
@@ -719,38 +705,37 @@ void RecordsWindow::chooseLibrary() {
     RecordsSettings settings;
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Open Library"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(tr("An SQLite library &file, or a PostgreSQL address "
-                                "postgresql://user@host/dbname:"),
-                             &dialog);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    auto* location = new QComboBox(&dialog);
-    location->setEditable(true);
-    location->addItems(settings.recentLibraries());
-    location->setMinimumContentsLength(48);
-    location->setAccessibleName(tr("Library location"));
-    label->setBuddy(location);
-    row->addWidget(location, 1);
-    auto* browse = new QPushButton(tr("&Browse..."), &dialog);
-    browse->setAccessibleName(tr("Choose a library file"));
-    row->addWidget(browse);
-    layout->addLayout(row);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, &dialog, [&dialog, location] {
+    QVBoxLayout layout(&dialog);
+    QLabel label(tr("An SQLite library &file, or a PostgreSQL address "
+                    "postgresql://user@host/dbname:"),
+                 &dialog);
+    layout.addWidget(&label);
+    QHBoxLayout row;
+    QComboBox location(&dialog);
+    location.setEditable(true);
+    location.addItems(settings.recentLibraries());
+    location.setMinimumContentsLength(48);
+    location.setAccessibleName(tr("Library location"));
+    label.setBuddy(&location);
+    row.addWidget(&location, 1);
+    QPushButton browse(tr("&Browse..."), &dialog);
+    browse.setAccessibleName(tr("Choose a library file"));
+    row.addWidget(&browse);
+    layout.addLayout(&row);
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
+    layout.addWidget(&buttons);
+    connect(&buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(&buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(&browse, &QPushButton::clicked, &dialog, [&dialog, &location] {
         const QString file = QFileDialog::getOpenFileName(
             &dialog, tr("Open Library"), QString(),
             tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
         if (!file.isEmpty()) {
-            location->setEditText(file);
+            location.setEditText(file);
         }
     });
-    if (dialog.exec() == QDialog::Accepted && !location->currentText().trimmed().isEmpty()) {
-        openLibrary(location->currentText().trimmed());
+    if (dialog.exec() == QDialog::Accepted && !location.currentText().trimmed().isEmpty()) {
+        openLibrary(location.currentText().trimmed());
     }
 }
 

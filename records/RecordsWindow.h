@@ -2,22 +2,27 @@
 
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
+#include "records/LibraryWatcher.h"
+#include "records/MessageBar.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStringList>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QAction;
-class QLabel;
 class QMenu;
 class QPrinter;
-class QSplitter;
-class QTableView;
 
 namespace varne::library {
 class RecordLibrary;
@@ -26,11 +31,6 @@ class RecordLibrary;
 namespace varne::records {
 
 class DownloadFromTester;
-class LibraryWatcher;
-class MessageBar;
-class RecordDetailPane;
-class RecordFilterBar;
-class RecordTableModel;
 
 // The records window: every test of the record library in a table that filters as
 // `varne history` does, the current test in full beside it, and the library's exports, printing
@@ -60,11 +60,11 @@ public:
     bool downloadFromTester();
 
     // What the window holds, for its tests.
-    RecordTableModel& model() const { return *model_; }
-    RecordFilterBar& filterBar() const { return *filterBar_; }
-    RecordDetailPane& detailPane() const { return *detail_; }
-    QTableView& table() const { return *table_; }
-    MessageBar& messageBar() const { return *messages_; }
+    RecordTableModel& model() { return model_; }
+    RecordFilterBar& filterBar() { return filterBar_; }
+    RecordDetailPane& detailPane() { return detail_; }
+    QTableView& table() { return table_; }
+    MessageBar& messageBar() { return messages_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return library_.get(); }
     DownloadFromTester& tester() const { return *tester_; }
@@ -101,28 +101,35 @@ private:
 
     std::unique_ptr<library::RecordLibrary> library_;
     std::optional<library::LibraryLocation> location_;
-    RecordTableModel* model_;
-    RecordFilterBar* filterBar_;
-    RecordDetailPane* detail_;
-    QTableView* table_;
-    QSplitter* splitter_;
-    MessageBar* messages_;
-    LibraryWatcher* watcher_;
-    QLabel* countLabel_;
-    QLabel* libraryLabel_;
-    QAction* openAction_ = nullptr;
-    QAction* importAction_ = nullptr;
-    QAction* exportAction_ = nullptr;
-    QAction* printAction_ = nullptr;
-    QAction* quitAction_ = nullptr;
-    QAction* findAction_ = nullptr;
-    QAction* clearFiltersAction_ = nullptr;
-    QAction* selectAllAction_ = nullptr;
-    QAction* copyAction_ = nullptr;
-    QAction* reloadAction_ = nullptr;
-    QAction* detailsAction_ = nullptr;
-    QAction* aboutAction_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
+    RecordTableModel model_{this};
+    LibraryWatcher watcher_{this};
+
+    QAction openAction_{this};
+    QAction importAction_{this};
+    QAction exportAction_{this};
+    QAction printAction_{this};
+    QAction quitAction_{this};
+    QAction findAction_{this};
+    QAction clearFiltersAction_{this};
+    QAction selectAllAction_{this};
+    QAction copyAction_{this};
+    QAction reloadAction_{this};
+    QAction detailsAction_{this};
+    QAction aboutAction_{this};
+    QMenu* viewMenu_ = nullptr; // the menu bar's
+
+    // The window's centre, each part after the part it lies in.
+    QWidget centre_{this};
+    QVBoxLayout centreLayout_{&centre_};
+    RecordFilterBar filterBar_{&centre_};
+    QWidget messageRow_{&centre_};
+    QVBoxLayout messageLayout_{&messageRow_};
+    MessageBar messages_{&messageRow_};
+    QSplitter splitter_{Qt::Horizontal, &centre_};
+    QTableView table_{&splitter_};
+    RecordDetailPane detail_{&splitter_};
+    QLabel countLabel_{this};
+    QLabel libraryLabel_{this};
 
     // The download from the tester: its action, the report it writes, its progress and state.
     std::unique_ptr<DownloadFromTester> tester_;
