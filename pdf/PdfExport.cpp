@@ -1,35 +1,41 @@
 #include "pdf/PdfExport.h"
 
 #include "export/ExportText.h"
-#include "pdf/PdfReportDocument.h"
 #include "pdf/PdfReportFile.h"
 
 #include <vector>
 
 namespace varne {
 
-bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
-                    const std::filesystem::path& file, MessageSink& messages,
-                    ReportFacts leadingFacts) {
-    std::vector<TestRecord> tests;
-    std::vector<std::vector<std::string>> notes;
-    tests.reserve(records.size());
-    notes.reserve(records.size());
+ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
+                           ReportFacts leadingFacts)
+    : facts_(std::move(leadingFacts)) {
+    tests_.reserve(records.size());
+    notes_.reserve(records.size());
     for (const ExportedRecord& exported : records) {
-        tests.push_back(exported.record);
-        std::vector<std::string>& lines = notes.emplace_back();
+        tests_.push_back(exported.record);
+        std::vector<std::string>& lines = notes_.emplace_back();
         for (const ExportedNote& note : exported.notes) {
             lines.push_back("Note " + NoteLine(note));
         }
     }
-    ReportFacts facts = std::move(leadingFacts);
-    for (ReportFact& fact : ExportFacts(filterText, tests.size())) {
-        facts.push_back(std::move(fact));
+    for (ReportFact& fact : ExportFacts(filterText, tests_.size())) {
+        facts_.push_back(std::move(fact));
     }
+}
+
+PdfReportContent ExportReport::content() const {
+    return PdfReportContent{facts_, tests_, notes_};
+}
+
+bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
+                    const std::filesystem::path& file, MessageSink& messages,
+                    ReportFacts leadingFacts) {
+    const ExportReport report(records, filterText, std::move(leadingFacts));
     PdfReportOptions options;
     options.outputFile = file;
     PdfReportFile pdf(messages, std::move(options));
-    return pdf.WritePdfReport(PdfReportContent{facts, tests, notes});
+    return pdf.WritePdfReport(report.content());
 }
 
 } // namespace varne

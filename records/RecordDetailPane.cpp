@@ -3,6 +3,7 @@
 #include "export/ExportText.h"
 #include "records/CurvePlotWidget.h"
 #include "report/model/KneePoint.h"
+#include "report/model/RecordFingerprint.h"
 
 #include <QDateTime>
 #include <QFontDatabase>
@@ -62,11 +63,14 @@ void fitHeight(QTableWidget& table) {
                          2 * table.frameWidth());
 }
 
-// A download's time as the user reads it: date and time of day, and the offset from UTC.
+// A time as the user reads it: date and time of day, and the offset from UTC.
 QString readableTime(const QString& isoTime) {
-    const QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
+    QDateTime time = QDateTime::fromString(isoTime, Qt::ISODate);
     if (!time.isValid()) {
         return isoTime;
+    }
+    if (time.timeSpec() == Qt::UTC) { // the library's own times: shown in the local time
+        time = time.toLocalTime();
     }
     const int offset = time.offsetFromUtc();
     return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
@@ -74,6 +78,11 @@ QString readableTime(const QString& isoTime) {
                .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
                .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                .arg(std::abs(offset) % 3600 / 60, 2, 10, QLatin1Char('0'));
+}
+
+void setUpPlaceholder(QLabel& label, const QString& text) {
+    label.setText(text);
+    label.setForegroundRole(QPalette::PlaceholderText);
 }
 
 QString valueText(double value) {
@@ -96,6 +105,10 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     title_.setFont(titleFont);
     title_.setWordWrap(true);
     layout_.addWidget(&title_);
+    identity_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    identity_.setWordWrap(true);
+    identity_.setAccessibleName(tr("Test ID and asset"));
+    layout_.addWidget(&identity_);
     hint_.setText(tr("Choose a test in the table to see it in full here."));
     hint_.setWordWrap(true);
     hint_.setForegroundRole(QPalette::PlaceholderText);
@@ -123,10 +136,34 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     knee_.setTextInteractionFlags(Qt::TextSelectableByMouse);
     bodyLayout_.addWidget(&knee_);
 
+    notesHeaderLayout_.setContentsMargins(0, 0, 0, 0);
+    setUpSectionLabel(notesLabel_, tr("Notes"));
+    notesHeaderLayout_.addWidget(&notesLabel_);
+    notesHeaderLayout_.addStretch(1);
+    addNote_.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    addNote_.setAutoRaise(true);
+    addNote_.hide();
+    notesHeaderLayout_.addWidget(&addNote_);
+    bodyLayout_.addWidget(&notesHeader_);
+    setUpPlaceholder(noNotes_, tr("No notes yet."));
+    bodyLayout_.addWidget(&noNotes_);
+    setUpSmallTable(notes_, {tr("Time"), tr("By"), tr("Note")}, tr("Notes"));
+    notes_.setWordWrap(true);
+    bodyLayout_.addWidget(&notes_);
+
     setUpSectionLabel(downloadsLabel_, tr("Downloads that held it"));
     bodyLayout_.addWidget(&downloadsLabel_);
-    setUpSmallTable(downloads_, {tr("Time"), tr("Port"), tr("Raw file")}, tr("Downloads"));
+    setUpSmallTable(downloads_, {tr("Time"), tr("Port"), tr("Slot"), tr("Raw file")},
+                    tr("Downloads"));
     bodyLayout_.addWidget(&downloads_);
+
+    setUpSectionLabel(assignmentsLabel_, tr("Asset history"));
+    bodyLayout_.addWidget(&assignmentsLabel_);
+    setUpPlaceholder(neverAssigned_, tr("Never assigned to an asset."));
+    bodyLayout_.addWidget(&neverAssigned_);
+    setUpSmallTable(assignments_, {tr("Time"), tr("By"), tr("From"), tr("To")},
+                    tr("Asset history"));
+    bodyLayout_.addWidget(&assignments_);
     layout_.addWidget(&body_);
     layout_.addStretch(1);
     scroll_.setWidget(&content_);
@@ -138,7 +175,11 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     hint_.setVisible(!details);
     if (!details) {
         title_.setText(tr("No test chosen"));
+        identity_.clear();
+        identity_.hide();
         report_.clear();
+        notes_.setRowCount(0);
+        assignments_.setRowCount(0);
         quantities_.setRowCount(0);
         downloads_.setRowCount(0);
         plot_.setCurve({}, std::nullopt);
@@ -147,6 +188,12 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     }
     const TestRecord& record = details->record.record;
     title_.setText(QString::fromStdString(JoinReportLines(record.heading, " ")));
+    const ExportedRecord& test = details->record;
+    identity_.setText(tr("ID %1 · Asset: %2")
+                          .arg(QString::fromStdString(ShortTestId(test.fingerprint)),
+                               test.asset ? QString::fromStdString(*test.asset) : tr("none")));
+    identity_.setToolTip(tr("Fingerprint %1").arg(QString::fromStdString(test.fingerprint)));
+    identity_.show();
 
     QStringList lines = QString::fromStdString(record.heading).split(QLatin1Char('\n'));
     lines << QString::fromStdString(record.date);
@@ -183,15 +230,44 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     knee_.setText(curve ? QString::fromStdString(KneePointLine(FindKneePoint(record.curve)))
                         : QString());
 
+    notes_.setRowCount(static_cast<int>(test.notes.size()));
+    for (std::size_t i = 0; i < test.notes.size(); ++i) {
+        const ExportedNote& note = test.notes[i];
+        const QString time = QString::fromStdString(note.time);
+        fillRow(notes_, static_cast<int>(i),
+                {readableTime(time), QString::fromStdString(note.user),
+                 QString::fromStdString(note.text)});
+        notes_.item(static_cast<int>(i), 0)->setToolTip(time);
+        notes_.item(static_cast<int>(i), 2)->setToolTip(QString::fromStdString(note.text));
+    }
+    fitHeight(notes_);
+    noNotes_.setVisible(test.notes.empty());
+    notes_.setVisible(!test.notes.empty());
+
     downloads_.setRowCount(static_cast<int>(details->downloads.size()));
     for (std::size_t i = 0; i < details->downloads.size(); ++i) {
         const HeldBy& d = details->downloads[i];
         fillRow(downloads_, static_cast<int>(i),
-                {readableTime(d.time), d.port, d.rawFile.isEmpty() ? tr("(not kept)") : d.rawFile});
+                {readableTime(d.time), d.port, QString::number(d.slot),
+                 d.rawFile.isEmpty() ? tr("(not kept)") : d.rawFile});
         downloads_.item(static_cast<int>(i), 0)->setToolTip(d.time);
-        downloads_.item(static_cast<int>(i), 2)->setToolTip(d.rawFile);
+        downloads_.item(static_cast<int>(i), 3)->setToolTip(d.rawFile);
     }
     fitHeight(downloads_);
+
+    assignments_.setRowCount(static_cast<int>(details->assignments.size()));
+    for (std::size_t i = 0; i < details->assignments.size(); ++i) {
+        const library::AssignmentChange& c = details->assignments[i];
+        const QString time = QString::fromStdString(c.time);
+        fillRow(assignments_, static_cast<int>(i),
+                {readableTime(time), QString::fromStdString(c.user),
+                 c.from ? QString::fromStdString(*c.from) : tr("no asset"),
+                 c.to ? QString::fromStdString(*c.to) : tr("no asset")});
+        assignments_.item(static_cast<int>(i), 0)->setToolTip(time);
+    }
+    fitHeight(assignments_);
+    neverAssigned_.setVisible(details->assignments.empty());
+    assignments_.setVisible(!details->assignments.empty());
 }
 
 QString RecordDetailPane::reportText() const {
@@ -212,6 +288,35 @@ int RecordDetailPane::quantityRows() const {
 
 int RecordDetailPane::downloadRows() const {
     return downloads_.rowCount();
+}
+
+void RecordDetailPane::setAddNoteAction(QAction* action) {
+    addNote_.setDefaultAction(action);
+    addNote_.setVisible(action != nullptr);
+}
+
+QString RecordDetailPane::identityText() const {
+    return identity_.text();
+}
+
+QStringList RecordDetailPane::noteLines() const {
+    QStringList lines;
+    for (int row = 0; row < notes_.rowCount(); ++row) {
+        lines << notes_.item(row, 0)->toolTip() + QLatin1Char(' ') + notes_.item(row, 1)->text() +
+                     QStringLiteral(": ") + notes_.item(row, 2)->text();
+    }
+    return lines;
+}
+
+QStringList RecordDetailPane::assignmentLines() const {
+    QStringList lines;
+    for (int row = 0; row < assignments_.rowCount(); ++row) {
+        lines << assignments_.item(row, 0)->toolTip() + QLatin1Char(' ') +
+                     assignments_.item(row, 1)->text() + QStringLiteral(": ") +
+                     assignments_.item(row, 2)->text() + QStringLiteral(" -> ") +
+                     assignments_.item(row, 3)->text();
+    }
+    return lines;
 }
 
 } // namespace varne::records

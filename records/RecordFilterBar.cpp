@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTimer>
 
 namespace varne::records {
@@ -33,6 +34,21 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     untilOn_.setText(tr("&To"));
     setUpDateEdit(until_, tr("Last day"));
     new_.setText(tr("&New in the latest download"));
+
+    QFont bold = scopeLabel_.font();
+    bold.setBold(true);
+    scopeLabel_.setFont(bold);
+    scopeLabel_.setAccessibleName(tr("Asset shown"));
+    scopeLabel_.setTextFormat(Qt::PlainText);
+    layout_.addWidget(&scopeLabel_);
+    clearScope_.setAutoRaise(true);
+    clearScope_.setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    clearScope_.setToolTip(tr("Show the tests of every asset"));
+    clearScope_.setAccessibleName(tr("Show the tests of every asset"));
+    layout_.addWidget(&clearScope_);
+    layout_.addSpacing(8);
+    connect(&clearScope_, &QToolButton::clicked, this, [this] { setScope({}); });
+    setScope({});
 
     search_.setPlaceholderText(tr("Search tests (Ctrl+F)"));
     search_.setClearButtonEnabled(true);
@@ -106,7 +122,35 @@ library::RecordFilter RecordFilterBar::filter() const {
         filter.until = until_.date();
     }
     filter.onlyNew = new_.isChecked();
+    filter.asset = scope_.kind == AssetScope::Kind::Asset ? scope_.path.toStdString() : "";
+    filter.unassigned = scope_.kind == AssetScope::Kind::Unassigned;
     return filter;
+}
+
+void RecordFilterBar::setScope(const AssetScope& scope) {
+    const bool changed = scope != scope_;
+    scope_ = scope;
+    scopeLabel_.setText(scopeText());
+    scopeLabel_.setToolTip(scope_.kind == AssetScope::Kind::Asset
+                               ? tr("The tests of %1 and of the assets below it").arg(scope_.path)
+                               : scopeText());
+    scopeLabel_.setVisible(scope_.kind != AssetScope::Kind::AllTests);
+    clearScope_.setVisible(scope_.kind != AssetScope::Kind::AllTests);
+    if (changed) {
+        emit filterChanged();
+    }
+}
+
+QString RecordFilterBar::scopeText() const {
+    switch (scope_.kind) {
+    case AssetScope::Kind::Unassigned:
+        return tr("Unassigned tests");
+    case AssetScope::Kind::Asset:
+        return tr("Asset: %1").arg(scope_.path);
+    case AssetScope::Kind::AllTests:
+        break;
+    }
+    return tr("All tests");
 }
 
 void RecordFilterBar::focusSearch() {
@@ -133,6 +177,9 @@ void RecordFilterBar::setOnlyNew(bool onlyNew) {
         until_.setEnabled(false);
         new_.setChecked(onlyNew);
     }
+    scope_ = {};
+    scopeLabel_.hide();
+    clearScope_.hide();
     typing_.stop();
     emit filterChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/RecordSelection.h"
+#include "records/AssetTreeModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,13 +11,15 @@
 #include <QLineEdit>
 #include <QStringList>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 namespace varne::records {
 
 // The filters above the table, each the twin of a selection option of `varne history` and
-// `varne export`: the search box (--search), the kind (--kind), the date range (--since,
-// --until) and "new in the latest download" (--new).
+// `varne export`: the asset chosen in the tree (--asset, --unassigned), the search box
+// (--search), the kind (--kind), the date range (--since, --until) and "new in the latest
+// download" (--new).
 class RecordFilterBar : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +30,11 @@ public:
     library::RecordFilter filter() const;
     // Puts the keyboard focus in the search box, its text selected (Ctrl+F).
     void focusSearch();
-    // Clears every filter.
+    // The asset whose tests are shown (from the tree); said at the bar's start.
+    void setScope(const AssetScope& scope);
+    const AssetScope& scope() const { return scope_; }
+    QString scopeText() const;
+    // Clears every filter, the asset too.
     void clear();
     // Clears every filter but "new in the latest download", which it sets.
     void showOnlyNew();
@@ -39,6 +46,7 @@ public:
     QCheckBox* untilCheck() { return &untilOn_; }
     QDateEdit* untilEdit() { return &until_; }
     QCheckBox* newCheck() { return &new_; }
+    QToolButton* clearScopeButton() { return &clearScope_; }
 
 signals:
     // A filter changed; typing in the search box signals once it pauses.
@@ -47,7 +55,10 @@ signals:
 private:
     void setOnlyNew(bool onlyNew);
 
+    AssetScope scope_;
     QHBoxLayout layout_{this};
+    QLabel scopeLabel_{this};
+    QToolButton clearScope_{this};
     QLineEdit search_{this};
     QLabel kindLabel_{this};
     QComboBox kind_{this};

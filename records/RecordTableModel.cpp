@@ -1,10 +1,14 @@
 #include "records/RecordTableModel.h"
 
 #include "export/ExportText.h"
+#include "export/HistoryLine.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "records/AssetTreeModel.h"
+#include "report/model/RecordFingerprint.h"
 
 #include <QDateTime>
+#include <QMimeData>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,7 +35,25 @@ QString downloadCountSql() {
                           "WHERE dr.record_id = r.id)");
 }
 
+// The path of the asset that `records r` belongs to; NULL for none.
+QString assetPathSql() {
+    return QStringLiteral("(SELECT a.path FROM assignments s JOIN assets a ON a.id = s.asset_id "
+                          "WHERE s.record_id = r.id)");
+}
+
 } // namespace
+
+QString HistoryLineOf(const RecordRow& row) {
+    ExportedRecord test;
+    test.fingerprint = row.fingerprint.toStdString();
+    test.record.date = row.dateText.toStdString();
+    test.record.heading = row.headingText.toStdString();
+    test.record.result = row.resultText.toStdString();
+    if (!row.asset.isEmpty()) {
+        test.asset = row.asset.toStdString();
+    }
+    return QString::fromStdString(HistoryLine(test));
+}
 
 RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -159,6 +181,13 @@ QString RecordTableModel::orderSql() const {
             : QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) DESC, "
                              "r.tested_at ASC, r.id ASC");
     switch (sortColumn_) {
+    case IdColumn:
+        return QStringLiteral("r.fingerprint") + direction;
+    case AssetColumn:
+        // The tests of no asset first in the ascending order, on every engine.
+        return QStringLiteral("COALESCE((SELECT a.path_folded FROM assignments s JOIN assets a "
+                              "ON a.id = s.asset_id WHERE s.record_id = r.id), '')") +
+               direction + QStringLiteral(", ") + testOrder;
     case TestColumn:
         return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
     case ResultColumn:
@@ -215,7 +244,9 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         const qlonglong id = ids.value(0).toLongLong();
         indexOf.emplace(id, rowsRead.size());
         idList << QString::number(id);
-        rowsRead.push_back(RecordRow{id, {}, {}, {}, {}, 0, {}});
+        RecordRow row;
+        row.id = id;
+        rowsRead.push_back(std::move(row));
     }
     ids.finish();
     if (!rowsRead.empty()) {
@@ -226,7 +257,8 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             downloadCountSql() +
             QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
                            "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
-                           "d.downloaded_at, d.id LIMIT 1) FROM records r WHERE r.id IN (") +
+                           "d.downloaded_at, d.id LIMIT 1), ") +
+            assetPathSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
             idList.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!query.exec(sql)) {
             readError_ = query.lastError().text();
@@ -240,11 +272,15 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             }
             RecordRow& row = rowsRead[found->second];
             row.fingerprint = query.value(1).toString();
-            row.date = oneLine(query.value(2).toString(), " ");
-            row.test = oneLine(query.value(3).toString(), " ");
-            row.result = oneLine(query.value(4).toString(), " / ");
+            row.dateText = query.value(2).toString();
+            row.headingText = query.value(3).toString();
+            row.resultText = query.value(4).toString();
+            row.date = oneLine(row.dateText, " ");
+            row.test = oneLine(row.headingText, " ");
+            row.result = oneLine(row.resultText, " / ");
             row.downloads = query.value(5).toInt();
             row.firstDownload = downloadTime(query.value(6).toString());
+            row.asset = query.value(7).toString();
         }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
@@ -299,12 +335,16 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (index.column()) {
+    case IdColumn:
+        return QString::fromStdString(ShortTestId(row->fingerprint.toStdString()));
     case TimeColumn:
         return row->date;
     case TestColumn:
         return row->test;
     case ResultColumn:
         return row->result;
+    case AssetColumn:
+        return row->asset;
     case DownloadsColumn:
         if (row->downloads <= 1) {
             return row->firstDownload;
@@ -320,12 +360,16 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     switch (section) {
+    case IdColumn:
+        return tr("ID");
     case TimeColumn:
         return tr("Test time");
     case TestColumn:
         return tr("Test");
     case ResultColumn:
         return tr("Result");
+    case AssetColumn:
+        return tr("Asset");
     case DownloadsColumn:
         return tr("Downloaded");
     default:
@@ -346,6 +390,46 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
     pages_.clear();
     recentPages_.clear();
     endResetModel();
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+                           : Qt::NoItemFlags;
+}
+
+QStringList RecordTableModel::mimeTypes() const {
+    return {QString::fromLatin1(kTestsMimeType)};
+}
+
+QMimeData* RecordTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(indexes.size()));
+    for (const QModelIndex& index : indexes) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList fingerprints;
+    QStringList lines;
+    for (const int number : rows) {
+        if (const auto row = rowAt(number)) {
+            fingerprints << row->fingerprint;
+            lines << HistoryLineOf(*row);
+        }
+    }
+    if (fingerprints.isEmpty()) {
+        return nullptr;
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QString::fromLatin1(kTestsMimeType),
+                  fingerprints.join(QLatin1Char('\n')).toLatin1());
+    data->setText(lines.join(QLatin1Char('\n')));
+    return data.release(); // the drag takes it
+}
+
+Qt::DropActions RecordTableModel::supportedDragActions() const {
+    // Moved onto an asset (Shift) takes tests from other assets too; the rows stay.
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 } // namespace varne::records

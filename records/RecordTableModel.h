@@ -27,7 +27,15 @@ struct RecordRow {
     QString result; // the result's lines joined by " / "
     int downloads = 0;
     QString firstDownload; // the local time of the earliest download that held it
+    QString asset;         // the path of the asset it belongs to; empty for none
+    // The report's own texts, lines as they are.
+    QString dateText;
+    QString headingText;
+    QString resultText;
 };
+
+// The row as `varne history` prints its test.
+QString HistoryLineOf(const RecordRow& row);
 
 // The tests of a library that a filter selects, in pages read when the view first shows one of
 // their rows: a library of any size opens at once, and only the pages near what the view shows
@@ -35,7 +43,15 @@ struct RecordRow {
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, TestColumn, ResultColumn, DownloadsColumn, ColumnCount };
+    enum Column {
+        IdColumn,
+        TimeColumn,
+        TestColumn,
+        AssetColumn,
+        ResultColumn,
+        DownloadsColumn,
+        ColumnCount
+    };
     // Rows per page read at once, and pages kept.
     static constexpr int kPageRows = 200;
     static constexpr std::size_t kKeptPages = 24;
@@ -69,6 +85,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Rows are dragged as their tests' fingerprints (kTestsMimeType), and as the lines history
+    // prints for them.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 signals:
     // The library failed while the model read it; readError() tells why.

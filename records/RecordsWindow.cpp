@@ -4,6 +4,8 @@
 #include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
 #include "export/ExportFormat.h"
+#include "library/AssetFacts.h"
+#include "library/DueDates.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
@@ -18,7 +20,6 @@
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "report/files/OutputFile.h"
-#include "report/model/RecordFingerprint.h"
 #include "report/model/ReportFacts.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -101,7 +103,37 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     statusBar()->addPermanentWidget(&libraryLabel_);
     connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
     connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
-    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
+    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, [this] {
+        reloadAssets();
+        reloadAfterAdd();
+    });
+
+    // The asset tree, the due list and the changes of the library.
+    connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
+        filterBar_.setScope(scope);
+        changes_.updateActions();
+    });
+    connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
+    connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
+        messages_.showMessage(error ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                              text);
+    });
+    connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
+    connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
+            &LibraryChanges::updateActions);
+    connect(&due_, &DueListDock::withinChanged, this, &RecordsWindow::showDue);
+    connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            showDue();
+        }
+    });
+    connect(&due_, &DueListDock::assetActivated, this, [this](const QString& path) {
+        if (tree_.choose({AssetScope::Kind::Asset, path})) {
+            tree_.setFocus(Qt::OtherFocusReason);
+        }
+    });
+    addDockWidget(Qt::BottomDockWidgetArea, &due_);
+    due_.hide();
     restoreSettings();
     updateStatus();
 }
@@ -181,15 +213,15 @@ void RecordsWindow::buildActions() {
         QStringList lines;
         for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
             if (const auto row = model_.rowAt(index.row())) {
-                lines << QString::fromStdString(ShortTestId(row->fingerprint.toStdString())) +
-                             QStringLiteral(" | ") + row->date + QStringLiteral(" | ") + row->test +
-                             (row->result.isEmpty() ? QString()
-                                                    : QStringLiteral(" | ") + row->result);
+                lines << HistoryLineOf(*row);
             }
         }
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
-    connect(&reloadAction_, &QAction::triggered, this, &RecordsWindow::reloadAfterAdd);
+    connect(&reloadAction_, &QAction::triggered, this, [this] {
+        reloadAssets();
+        reloadAfterAdd();
+    });
     connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
@@ -283,6 +315,7 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
             openLibrary(*location_);
         }
         filterBar_.showOnlyNew();
+        reloadAssets();
         reloadAfterAdd();
         table_.selectAll();
     }
@@ -306,8 +339,20 @@ void RecordsWindow::buildMenus() {
     edit->addAction(&copyAction_);
     edit->addAction(&selectAllAction_);
     edit->addSeparator();
+    edit->addAction(&changes_.addNote());
+    edit->addSeparator();
     edit->addAction(&findAction_);
     edit->addAction(&clearFiltersAction_);
+    QMenu* assets = menuBar()->addMenu(tr("&Assets"));
+    assets->addAction(&changes_.newAsset());
+    assets->addAction(&changes_.newAssetBelow());
+    assets->addAction(&changes_.editAsset());
+    assets->addAction(&changes_.removeAsset());
+    assets->addSeparator();
+    assets->addAction(&changes_.assignTo());
+    assets->addAction(&changes_.unassign());
+    assets->addSeparator();
+    assets->addAction(due_.toggleViewAction());
     QMenu* tester = menuBar()->addMenu(tr("&Tester"));
     tester->addAction(&tester_->action());
     tester->addSeparator();
@@ -316,6 +361,12 @@ void RecordsWindow::buildMenus() {
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(&reloadAction_);
     viewMenu_->addAction(&detailsAction_);
+    QAction* dueList = due_.toggleViewAction();
+    dueList->setObjectName(QStringLiteral("dueList"));
+    dueList->setText(tr("D&ue List"));
+    dueList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    dueList->setStatusTip(tr("Show or hide the assets due for testing"));
+    viewMenu_->addAction(dueList);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(&aboutAction_);
 }
@@ -333,6 +384,9 @@ void RecordsWindow::buildToolBar() {
     bar->addAction(&exportAction_);
     bar->addAction(&printAction_);
     bar->addSeparator();
+    bar->addAction(&changes_.newAsset());
+    bar->addAction(&changes_.assignTo());
+    bar->addSeparator();
     bar->addAction(&reloadAction_);
     viewMenu_->addAction(bar->toggleViewAction());
 }
@@ -347,7 +401,16 @@ void RecordsWindow::buildCentre() {
 
     splitter_.setObjectName(QStringLiteral("splitter"));
     splitter_.setChildrenCollapsible(false);
+    tree_.addActions({&changes_.newAsset(), &changes_.newAssetBelow(), &changes_.editAsset(),
+                      &changes_.removeAsset()});
+    tree_.setMinimumWidth(tree_.fontMetrics().averageCharWidth() * 20);
     table_.setModel(&model_);
+    // Rows dragged onto the tree go to its asset.
+    table_.setDragEnabled(true);
+    table_.setDragDropMode(QAbstractItemView::DragOnly);
+    table_.setContextMenuPolicy(Qt::ActionsContextMenu);
+    table_.addActions({&copyAction_, &changes_.assignTo(), &changes_.unassign(),
+                       &changes_.addNote(), &exportAction_});
     table_.setAccessibleName(tr("Tests"));
     table_.setSelectionBehavior(QAbstractItemView::SelectRows);
     table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -367,6 +430,9 @@ void RecordsWindow::buildCentre() {
     header->setHighlightSections(false);
     const QFontMetrics metrics = table_.fontMetrics();
     const int padding = 3 * metrics.averageCharWidth();
+    header->resizeSection(RecordTableModel::IdColumn,
+                          metrics.horizontalAdvance(QStringLiteral("3f2a9c01b2")) + padding);
+    header->resizeSection(RecordTableModel::AssetColumn, metrics.averageCharWidth() * 26);
     header->resizeSection(RecordTableModel::TimeColumn,
                           metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
                               padding);
@@ -375,10 +441,13 @@ void RecordsWindow::buildCentre() {
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
+    detail_.setAddNoteAction(&changes_.addNote());
+    splitter_.addWidget(&tree_);
     splitter_.addWidget(&table_);
     splitter_.addWidget(&detail_);
-    splitter_.setStretchFactor(0, 3);
-    splitter_.setStretchFactor(1, 2);
+    splitter_.setStretchFactor(0, 1);
+    splitter_.setStretchFactor(1, 4);
+    splitter_.setStretchFactor(2, 2);
     centreLayout_.addWidget(&splitter_, 1);
     setCentralWidget(&centre_);
 
@@ -388,7 +457,8 @@ void RecordsWindow::buildCentre() {
     connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
     connect(&detailsAction_, &QAction::toggled, &detail_, &QWidget::setVisible);
     setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
-    setTabOrder(filterBar_.newCheck(), &table_);
+    setTabOrder(filterBar_.newCheck(), &tree_);
+    setTabOrder(&tree_, &table_);
 }
 
 void RecordsWindow::restoreSettings() {
@@ -397,7 +467,10 @@ void RecordsWindow::restoreSettings() {
         resize(1280, 780);
     }
     restoreState(settings.windowState());
-    splitter_.restoreState(settings.splitterState());
+    if (!splitter_.restoreState(settings.splitterState())) {
+        const int character = fontMetrics().averageCharWidth();
+        splitter_.setSizes({character * 30, character * 100, character * 62});
+    }
     if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
         table_.horizontalHeader()->restoreState(columns);
     }
@@ -438,6 +511,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
         messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
         setWindowTitle(tr("Varne Records"));
         updateKinds();
+        reloadAssets();
         updateStatus();
         return false;
     }
@@ -455,12 +529,17 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
             model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateStatus();
-    // The kinds come after the first rows are shown.
+    // The kinds and the assets come after the first rows are shown.
     QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &RecordsWindow::reloadAssets, Qt::QueuedConnection);
+    changes_.updateActions();
     return model_.readError().isEmpty();
 }
 
 void RecordsWindow::applyFilter() {
+    if (tree_.chosen() != filterBar_.scope()) { // the filters cleared: the tree follows
+        tree_.choose(filterBar_.scope());
+    }
     model_.setFilter(filterBar_.filter());
     if (model_.rowCount() > 0) {
         table_.selectionModel()->setCurrentIndex(
@@ -515,9 +594,14 @@ void RecordsWindow::updateStatus() {
         countLabel_.setText(tr("Counting the tests shown of %1…").arg(model_.totalCount()));
         return;
     }
-    countLabel_.setText(
-        (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
-            .arg(model_.totalCount()));
+    QString count = (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
+                        .arg(model_.totalCount());
+    if (filterBar_.scope().kind == AssetScope::Kind::Asset) {
+        count += tr(" · asset %1 and below").arg(filterBar_.scope().path);
+    } else if (filterBar_.scope().kind == AssetScope::Kind::Unassigned) {
+        count += tr(" · of no asset");
+    }
+    countLabel_.setText(count);
     libraryLabel_.setText(
         tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
 }
@@ -545,6 +629,126 @@ void RecordsWindow::updateKinds() {
     filterBar_.setKinds(kinds);
 }
 
+void RecordsWindow::reloadAssets() {
+    if (!library_) {
+        tree_.clear();
+        due_.clear();
+        changes_.updateActions();
+        return;
+    }
+    try {
+        // The tests of no asset: all of them but those assigned (an index counts those).
+        QSqlQuery counts(library_->database());
+        counts.setForwardOnly(true);
+        qlonglong all = 0;
+        qlonglong assigned = 0;
+        if (counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
+                                       "(SELECT COUNT(*) FROM assignments)")) &&
+            counts.next()) {
+            all = counts.value(0).toLongLong();
+            assigned = counts.value(1).toLongLong();
+        }
+        tree_.showAssets(library::ListAssets(*library_, std::nullopt), all, all - assigned);
+    } catch (const library::LibraryError& e) {
+        tree_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+    if (due_.isVisible()) {
+        showDue();
+    }
+    changes_.updateActions();
+}
+
+void RecordsWindow::showDue() {
+    if (!library_) {
+        due_.clear();
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    try {
+        due_.setAssets(library::DueAssets(*library_, today, due_.withinDays()), today);
+    } catch (const library::LibraryError& e) {
+        due_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void RecordsWindow::libraryChanged(const AssetScope& scope) {
+    const AssetScope before = filterBar_.scope();
+    reloadAssets();
+    if (!tree_.choose(scope)) {
+        tree_.choose({});
+    }
+    if (filterBar_.scope() == before) { // the same tests asked for: read again, the row kept
+        reloadAfterAdd();
+    }
+}
+
+void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fingerprints,
+                                 bool move) {
+    // After the drop has ended: the change reads the tree again.
+    QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
+        const auto tests = LibraryChanges::testsOf(fingerprints);
+        if (scope.kind == AssetScope::Kind::Unassigned) {
+            changes_.unassignTests(tests);
+        } else if (scope.kind == AssetScope::Kind::Asset) {
+            changes_.assignTests(scope.path, tests, move);
+        }
+    });
+}
+
+bool RecordsWindow::allRowsSelected() const {
+    const QItemSelectionModel* selection = table_.selectionModel();
+    const int rows = model_.rowCount();
+    if (rows == 0 || model_.counting()) {
+        return false;
+    }
+    qsizetype selected = 0;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        selected += range.bottom() - range.top() + 1;
+    }
+    return selected >= rows && selection->isRowSelected(0) && selection->isRowSelected(rows - 1);
+}
+
+LibraryChanges::Setup RecordsWindow::changesSetup() {
+    LibraryChanges::Setup setup;
+    setup.window = this;
+    setup.tree = &tree_;
+    setup.library = [this]() -> std::optional<library::LibraryLocation> {
+        if (!library_) {
+            return std::nullopt;
+        }
+        return library_->location();
+    };
+    setup.selectedCount = [this]() -> std::size_t {
+        const QItemSelectionModel* selection = table_.selectionModel();
+        if (selection == nullptr || !selection->hasSelection()) {
+            return 0;
+        }
+        return allRowsSelected() ? static_cast<std::size_t>(model_.rowCount())
+                                 : static_cast<std::size_t>(selection->selectedRows().size());
+    };
+    setup.selectedTests = [this](library::RecordLibrary& writer) {
+        // Every row shown: the filter's tests, however many (no row need be read for it).
+        if (allRowsSelected()) {
+            return library::SelectTestKeys(writer, model_.filter());
+        }
+        QStringList fingerprints;
+        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
+            if (const auto row = model_.rowAt(index.row())) {
+                fingerprints << row->fingerprint;
+            }
+        }
+        return LibraryChanges::testsOf(fingerprints)(writer);
+    };
+    setup.currentTest = [this] {
+        const QModelIndex current = table_.currentIndex();
+        const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+        return row ? row->fingerprint : QString();
+    };
+    return setup;
+}
+
 void RecordsWindow::tellReadFailure(const QString& reason) {
     messages_.showMessage(MessageBar::Kind::Error,
                           tr("The library cannot be read: %1").arg(reason));
@@ -569,15 +773,17 @@ library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const
     return filter;
 }
 
-std::optional<std::vector<library::LibraryRecord>>
-RecordsWindow::exportRecords(std::string& filterText) {
+std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
     if (!library_) {
         messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
         return std::nullopt;
     }
     try {
-        return library::SelectRecords(*library_, exportFilter(filterText),
-                                      library::RecordDetail::Full);
+        ExportSelection selection;
+        const library::RecordFilter filter = exportFilter(selection.filterText);
+        selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        selection.assetFacts = library::SelectionReportFacts(*library_, filter);
+        return selection;
     } catch (const library::LibraryError& e) {
         tellReadFailure(QString::fromStdString(e.what()));
         return std::nullopt;
@@ -592,19 +798,19 @@ bool RecordsWindow::exportTo(const QString& file) {
                               tr("%1: the name must end in .csv, .json or .pdf").arg(file));
         return false;
     }
-    std::string filterText;
-    const auto records = exportRecords(filterText);
-    if (!records) {
+    auto selection = exportSelection();
+    if (!selection) {
         return false;
     }
     if (*format == ExportFormat::Pdf) {
         KeptMessages told;
-        const bool written = WritePdfExport(*records, filterText, path, told);
+        const bool written = WritePdfExport(selection->records, selection->filterText, path, told,
+                                            std::move(selection->assetFacts));
         messages_.showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
                               QString::fromStdString(told.text()));
         return written;
     }
-    const std::string bytes = ExportText(*format, *records);
+    const std::string bytes = ExportText(*format, selection->records);
     std::string error;
     if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
         messages_.showMessage(
@@ -613,26 +819,22 @@ bool RecordsWindow::exportTo(const QString& file) {
         return false;
     }
     messages_.showMessage(MessageBar::Kind::Information,
-                          tr("%1 tests exported to %2").arg(records->size()).arg(file));
+                          tr("%1 tests exported to %2").arg(selection->records.size()).arg(file));
     return true;
 }
 
 bool RecordsWindow::printTo(QPrinter& printer) {
-    std::string filterText;
-    const auto records = exportRecords(filterText);
-    if (!records) {
+    auto selection = exportSelection();
+    if (!selection) {
         return false;
     }
-    std::vector<TestRecord> tests;
-    tests.reserve(records->size());
-    for (const library::LibraryRecord& record : *records) {
-        tests.push_back(record.record);
-    }
+    const ExportReport report(selection->records, selection->filterText,
+                              std::move(selection->assetFacts));
     printer.setResolution(kReportResolution);
     printer.setFullPage(true);
     SetReportPageLayout(printer);
     QString error;
-    if (!PaintReport(printer, {ExportFacts(filterText, tests.size()), tests}, error)) {
+    if (!PaintReport(printer, report.content(), error)) {
         messages_.showMessage(MessageBar::Kind::Error,
                               tr("The pages could not be printed: %1").arg(error));
         return false;
@@ -676,6 +878,7 @@ QStringList RecordsWindow::importFiles(const QStringList& files) {
                                   text);
         }
     } else {
+        reloadAssets();
         reloadAfterAdd();
     }
     return lines;

@@ -2,11 +2,15 @@
 
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
+#include "records/AssetTree.h"
+#include "records/DueListDock.h"
+#include "records/LibraryChanges.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "report/model/ReportFacts.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -32,9 +36,10 @@ namespace varne::records {
 
 class DownloadFromTester;
 
-// The records window: every test of the record library in a table that filters as
-// `varne history` does, the current test in full beside it, and the library's exports, printing
-// and imports at hand.
+// The records window: the library's assets in a tree, every test of the record library in a
+// table that filters as `varne history` does (by the asset chosen in the tree too), the current
+// test in full beside it, the assets due for testing, and the library's exports, printing,
+// imports and changes (assets, assignment, notes) at hand.
 class RecordsWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -51,7 +56,8 @@ public:
     // counts ("a.bin: 30 tests, 30 new"). Returns those lines (and the failures').
     QStringList importFiles(const QStringList& files);
     // Writes the tests shown (or the selected rows, when more than one is selected) to `file`
-    // in the format its extension names, as `varne export` writes it. False when not written.
+    // in the format its extension names, as `varne export` writes it (a PDF of an asset's tests
+    // with the asset's fields in its header). False when not written.
     bool exportTo(const QString& file);
     // Paints the same pages as the PDF export on a printer.
     bool printTo(QPrinter& printer);
@@ -65,6 +71,9 @@ public:
     RecordDetailPane& detailPane() { return detail_; }
     QTableView& table() { return table_; }
     MessageBar& messageBar() { return messages_; }
+    AssetTree& assetTree() { return tree_; }
+    DueListDock& dueList() { return due_; }
+    LibraryChanges& changes() { return changes_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return library_.get(); }
     DownloadFromTester& tester() const { return *tester_; }
@@ -88,6 +97,14 @@ private:
     void showCurrent();
     void updateStatus();
     void updateKinds();
+    // Reads the assets again: the tree (its counts) and the due list.
+    void reloadAssets();
+    void showDue();
+    // After a change of the library: everything read again, `scope` chosen in the tree.
+    void libraryChanged(const AssetScope& scope);
+    void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
+    LibraryChanges::Setup changesSetup();
+    bool allRowsSelected() const;
     void tellReadFailure(const QString& reason);
     void chooseLibrary();
     void chooseImport();
@@ -97,7 +114,14 @@ private:
     // The filter of what an export or print takes: the filters, narrowed to the selected rows
     // when more than one is selected.
     library::RecordFilter exportFilter(std::string& filterText) const;
-    std::optional<std::vector<library::LibraryRecord>> exportRecords(std::string& filterText);
+    // The tests an export or print takes, and the facts its report's header opens with (the
+    // asset's fields when the tree has an asset chosen).
+    struct ExportSelection {
+        std::vector<library::LibraryRecord> records;
+        std::string filterText;
+        ReportFacts assetFacts;
+    };
+    std::optional<ExportSelection> exportSelection();
 
     std::unique_ptr<library::RecordLibrary> library_;
     std::optional<library::LibraryLocation> location_;
@@ -126,8 +150,11 @@ private:
     QVBoxLayout messageLayout_{&messageRow_};
     MessageBar messages_{&messageRow_};
     QSplitter splitter_{Qt::Horizontal, &centre_};
+    AssetTree tree_{&splitter_};
     QTableView table_{&splitter_};
     RecordDetailPane detail_{&splitter_};
+    DueListDock due_{this};
+    LibraryChanges changes_{changesSetup(), this};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
 
