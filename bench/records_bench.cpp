@@ -151,7 +151,7 @@ bool buildLibrary(const QString& file) {
                                                            t.testedAt->minute, t.testedAt->second))
                               : QVariant(QMetaType::fromType<QString>()));
             record.bindValue(8, QString::fromStdString(t.heading));
-            record.bindValue(9, QString::fromStdString(varne::library::FoldCase(t.heading)));
+            record.bindValue(9, QString::fromStdString(varne::library::FoldHeading(t.heading)));
             record.bindValue(10, QString::fromStdString(t.date));
             record.bindValue(11, QString::fromStdString(t.result));
             record.bindValue(12, d + 1);

@@ -1,6 +1,7 @@
 #include "cli/ConsoleMessageSink.h"
 
 #include "base/FileNameBytes.h"
+#include "cli/StandardOutput.h"
 
 #include <cstdio>
 
@@ -16,7 +17,11 @@ void ConsoleMessageSink::show(const std::string& caption, const std::string& tex
     } else {
         std::fprintf(out, "%s: %s\n", TerminalText(caption).c_str(), TerminalText(text).c_str());
     }
-    std::fflush(out);
+    if (out == stdout) {
+        flushStandardOutput();
+    } else {
+        std::fflush(out);
+    }
 }
 
 } // namespace varne::cli

@@ -6,6 +6,7 @@
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "download/DownloadObserver.h"
 #include "download/TesterDownload.h"
 #include "library/AssetPath.h"
@@ -211,13 +212,13 @@ int runGet(const QStringList& arguments) {
     download.library = options->library;
     download.libraryAdded = [](const library::AddResult& added) {
         std::printf("Library: %zu tests in this download, %zu new.\n", added.tests, added.newTests);
-        std::fflush(stdout);
+        flushStandardOutput();
     };
     if (options->asset) {
         download.asset = options->asset->text();
         download.assetAssigned = [](const library::AssignmentOutcome& outcome) {
             std::fputs(library::AssignmentText(outcome, false).c_str(), stdout);
-            std::fflush(stdout);
+            flushStandardOutput();
         };
     }
     download.progress = [&progress](std::size_t received) { progress.show(received); };

@@ -3,6 +3,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "export/HistoryLine.h"
 #include "library/LibraryError.h"
 #include "library/RecordSelection.h"
@@ -57,7 +58,7 @@ int runHistory(const QStringList& arguments) {
         }
         for (const auto& item :
              library::SelectRecords(*library, *filter, library::RecordDetail::Summary)) {
-            std::printf("%s\n", HistoryLine(item).c_str());
+            writeStandardOutput(HistoryLine(item) + '\n');
         }
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "varne history: %s\n", e.what());

@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "cli/HandshakeOption.h"
 #include "cli/LibraryAccess.h"
+#include "cli/StandardOutput.h"
 #include "library/AssetPath.h"
 #include "library/AssignmentText.h"
 #include "library/Assignments.h"
@@ -123,7 +124,7 @@ int runImport(const QStringList& arguments) {
                         .c_str(),
                     stdout);
             }
-            std::fflush(stdout);
+            flushStandardOutput();
         } catch (const library::EditRefused& e) { // the asset was removed meanwhile
             std::fprintf(stderr, "varne import: %s: %s\n", shown.c_str(),
                          TerminalText(e.what()).c_str());

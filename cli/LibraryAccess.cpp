@@ -82,15 +82,16 @@ RecordFilterOptions::RecordFilterOptions()
              "DATE"),
       until_("until", "Only tests done on DATE or earlier (YYYY-MM-DD).", "DATE"),
       kind_("kind",
-            "Only tests whose heading contains TEXT, case ignored (e.g. \"CT\", "
-            "\"overcurrent\").",
+            "Only tests whose heading, as history prints it (its lines joined by a blank), "
+            "contains TEXT; case ignored and runs of blanks read as one (e.g. \"CT\", "
+            "\"pick up ac-i1\").",
             "TEXT"),
       search_("search",
               "Only tests where each blank-separated word of TEXT occurs, case ignored, in the "
               "heading (its lines read as one, as history prints it), the date or the result "
               "(e.g. \"ct 2026-05\").",
               "TEXT"),
-      new_("new", "Only the tests that the latest download added to the library."),
+      new_("new", "Only the tests that the download added last added to the library."),
       limit_("limit", "At most N tests (the newest).", "N") {}
 
 void RecordFilterOptions::addTo(QCommandLineParser& parser) const {

@@ -2,6 +2,7 @@
 #include "cli/Command.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
+#include "cli/StandardOutput.h"
 #include "link/DownloadReplies.h"
 #include "report/files/FileNameText.h"
 #include "sim/DemoImage.h"
@@ -147,7 +148,10 @@ int runSimulate(const QStringList& arguments) {
         runningSimulator = &simulator;
         installStopHandlers();
         std::printf("%s\n", simulator.devicePath().c_str());
-        std::fflush(stdout);
+        if (!finishStandardOutput("varne simulate")) {
+            runningSimulator = nullptr;
+            return ExitUsage; // nobody can learn which device to open
+        }
         logLine("tester on " + simulator.devicePath() + ", serving " + imageName +
                 ", handshake value " + std::to_string(settings.handshakeValue) + ", fault " +
                 (parser.isSet(faultOption) ? parser.value(faultOption).toStdString()

@@ -3,6 +3,7 @@
 #include "cli/ApplicationChoice.h"
 #include "cli/Command.h"
 #include "cli/ExitCode.h"
+#include "cli/StandardOutput.h"
 #include "report/files/FileNameText.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,15 @@ constexpr std::array commands{
     Command{"simulate", "act as a tester on a pseudo-terminal", varne::cli::runSimulate},
 };
 
+// What a command that printed its result returns: a result that did not reach standard
+// output is a failure, told with its reason.
+int finished(const char* command, int exitCode) {
+    if (!varne::cli::finishStandardOutput(command) && exitCode == varne::cli::ExitOk) {
+        return varne::cli::ExitUsage;
+    }
+    return exitCode;
+}
+
 void printUsage(std::FILE* out) {
     std::fprintf(out, "Usage: varne COMMAND [OPTIONS]\n\nCommands:\n");
     for (const Command& c : commands) {
@@ -61,18 +71,19 @@ int main(int argc, char** argv) {
     const QString name = arguments.at(1);
     if (name == "--version" || name == "-v") {
         std::printf("varne %s\n", varne::kProgramVersion);
-        return varne::cli::ExitOk;
+        return finished("varne", varne::cli::ExitOk);
     }
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(stdout);
-        return varne::cli::ExitOk;
+        return finished("varne", varne::cli::ExitOk);
     }
     for (const Command& c : commands) {
         if (name == QLatin1String(c.name)) {
             // The command sees "varne COMMAND" as its program name, then its own options.
             QStringList rest = arguments.mid(2);
             rest.prepend(QStringLiteral("varne ") + name);
-            return c.run(rest);
+            const int exitCode = c.run(rest);
+            return finished(qPrintable(rest.front()), exitCode);
         }
     }
     std::fprintf(stderr, "varne: unknown command '%s'\n\n", varne::TerminalTextOf(name).c_str());

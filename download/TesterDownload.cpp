@@ -45,6 +45,7 @@ public:
     }
     bool IsOpen() const override { return port_.IsOpen(); }
     void Close() override { port_.Close(); }
+    void DrainStaleInput() override { port_.DrainStaleInput(); }
     std::string openFailureReason() const override { return port_.openFailureReason(); }
 
 private:

@@ -15,8 +15,9 @@ struct ExportedNote {
     std::string text;
 };
 
-// A test as the exports write it: the record, its fingerprint and the ISO 8601 times of the
-// downloads that held it, oldest first; the path of the asset it belongs to and its notes,
+// A test as the exports write it: the record, its fingerprint and the times of the downloads
+// that held it, oldest first, in UTC ("2026-12-01T07:30:00Z": one form whatever the offset of
+// the computer that made each download); the path of the asset it belongs to and its notes,
 // oldest first.
 struct ExportedRecord {
     TestRecord record;

@@ -338,7 +338,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
                                             ? QVariant(QMetaType::fromType<QString>())
                                             : QVariant(testedAt));
             s.insertRecord.bindValue(7, text(r.heading));
-            s.insertRecord.bindValue(8, text(FoldCase(r.heading)));
+            s.insertRecord.bindValue(8, text(FoldHeading(r.heading)));
             s.insertRecord.bindValue(9, text(r.date));
             s.insertRecord.bindValue(10, text(r.result));
             s.insertRecord.bindValue(11, downloadId);

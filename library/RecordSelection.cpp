@@ -6,12 +6,13 @@
 #include "library/LikePattern.h"
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
+#include "report/model/TestTimeText.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-#include <cstdio>
+#include <array>
 #include <limits>
 #include <unordered_map>
 
@@ -26,6 +27,24 @@ struct SelectionSql {
     QVariantList values;
 };
 
+// The stored folded heading as FoldHeading gives it. Libraries written before the blanks were
+// folded hold the heading's line breaks (and tabs) and its runs of blanks; these are folded
+// here, so that they answer like new ones without being rewritten. Binds the three values of
+// kLineBreaks.
+constexpr std::array<const char*, 3> kLineBreaks{"\n", "\r", "\t"};
+
+QString comparableHeading() {
+    QString folded = QStringLiteral("r.heading_folded");
+    for (std::size_t i = 0; i < kLineBreaks.size(); ++i) {
+        folded = QStringLiteral("REPLACE(%1, ?, ' ')").arg(folded);
+    }
+    // Each pass halves a run of blanks: a run of up to 64 comes out as one blank.
+    for (int pass = 0; pass < 6; ++pass) {
+        folded = QStringLiteral("REPLACE(%1, '  ', ' ')").arg(folded);
+    }
+    return QStringLiteral("TRIM(%1)").arg(folded);
+}
+
 SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
@@ -38,13 +57,17 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         sql.values << filter.since->toString(Qt::ISODate);
     }
     if (filter.until) {
+        // Before hour 24 of the last day: text that orders after every time of that day and
+        // before the next day, also for the last day there is (9999-12-31).
         conditions << QStringLiteral("r.tested_at < ?");
-        sql.values << filter.until->addDays(1).toString(Qt::ISODate);
+        sql.values << filter.until->toString(Qt::ISODate) + QStringLiteral("T24");
     }
-    if (!filter.kind.empty()) {
-        conditions << QStringLiteral("r.heading_folded LIKE ? ESCAPE '\\'");
-        sql.values << QStringLiteral("%") +
-                          EscapeLike(QString::fromStdString(FoldCase(filter.kind))) +
+    if (const std::string kind = FoldHeading(filter.kind); !kind.empty()) {
+        conditions << comparableHeading() + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        for (const char* lineBreak : kLineBreaks) {
+            sql.values << QString::fromLatin1(lineBreak);
+        }
+        sql.values << QStringLiteral("%") + EscapeLike(QString::fromStdString(kind)) +
                           QStringLiteral("%");
     }
     for (const std::string& word : SearchWords(filter.search)) {
@@ -70,8 +93,9 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
                                  items.join(QStringLiteral(", ")) + QStringLiteral(")"));
     }
     if (filter.onlyNew) {
-        conditions << QStringLiteral("r.first_download_id = (SELECT d.id FROM downloads d "
-                                     "ORDER BY d.downloaded_at DESC, d.id DESC LIMIT 1)");
+        // The download added last, whatever time it says it was made at: ids grow as
+        // downloads are added.
+        conditions << QStringLiteral("r.first_download_id = (SELECT MAX(d.id) FROM downloads d)");
     }
     AppendTestConditions(filter, conditions, sql.values);
     AppendAssetConditions(filter, conditions, sql.values);
@@ -88,16 +112,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
 }
 
 std::optional<TestTime> parseTestTime(const QVariant& value) {
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    const QByteArray text = value.toString().toLatin1();
-    TestTime time;
-    if (std::sscanf(text.constData(), "%d-%d-%dT%d:%d:%d", &time.year, &time.month, &time.day,
-                    &time.hour, &time.minute, &time.second) != 6) {
-        return std::nullopt;
-    }
-    return time;
+    return value.isNull() ? std::nullopt : ParseIsoTestTime(value.toString().toStdString());
 }
 
 double numberOf(const QVariant& value) {
@@ -109,8 +124,23 @@ using Reader = LibraryStatement;
 
 } // namespace
 
-std::string FoldCase(const std::string& text) {
-    return QString::fromStdString(text).toCaseFolded().toStdString();
+std::string FoldHeading(const std::string& text) {
+    const QString folded = QString::fromStdString(text).toCaseFolded();
+    QString out;
+    out.reserve(folded.size());
+    bool blank = false;
+    for (const QChar c : folded) {
+        if (c.unicode() <= ' ') { // a blank, a line break or another control character
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank) {
+            out += ' ';
+            blank = false;
+        }
+        out += c;
+    }
+    return out.toStdString();
 }
 
 std::vector<std::string> SearchWords(const std::string& search) {
@@ -211,7 +241,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     {
         Reader reader(
             library,
-            QStringLiteral("SELECT dr.record_id, d.id, d.local_time FROM download_records "
+            QStringLiteral("SELECT dr.record_id, d.id, d.downloaded_at FROM download_records "
                            "dr JOIN downloads d ON d.id = dr.download_id "
                            "WHERE dr.record_id IN ") +
                 selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),

@@ -20,8 +20,8 @@ class RecordLibrary;
 struct RecordFilter {
     std::optional<QDate> since; // first day of the test time, inclusive
     std::optional<QDate> until; // last day of the test time, inclusive
-    std::string kind;           // a part of the heading, case ignored; empty: any
-    bool onlyNew = false;       // the records that the latest download added
+    std::string kind;           // a part of the heading, case and blanks folded; empty: any
+    bool onlyNew = false;       // the records that the download added last added
     // Blank-separated words that must each occur, case ignored, in the heading (its lines read
     // as one, as history prints it), the date text or the result text; empty: any.
     std::string search;
@@ -37,7 +37,8 @@ struct RecordFilter {
 };
 
 // A test as the library holds it: the record (without slot and identity bytes), its
-// fingerprint and the local ISO 8601 times of the downloads that held it, oldest first.
+// fingerprint and the times of the downloads that held it (UTC, "2026-12-01T07:30:00Z"),
+// oldest first.
 using LibraryRecord = ExportedRecord;
 
 enum class RecordDetail {
@@ -54,8 +55,10 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 // notes take them.
 std::vector<TestKey> SelectTestKeys(RecordLibrary& library, const RecordFilter& filter);
 
-// The case-folded text that --kind compares.
-std::string FoldCase(const std::string& text);
+// The text that --kind compares, of a heading and of what is looked for: case folded, each
+// line break and run of blanks one blank, none at either end. A heading so folded reads as
+// varne history prints it, so any part of that line finds the test.
+std::string FoldHeading(const std::string& text);
 
 // The words of a search text: split at blanks, each case-folded.
 std::vector<std::string> SearchWords(const std::string& search);

@@ -150,6 +150,32 @@ void SerialPortDriver::Close() {
     openName_.clear();
 }
 
+void SerialPortDriver::DrainStaleInput() {
+    if (!comm_.GetPortOpen()) {
+        return;
+    }
+    // The bytes read here are not a reply to anything: the receive event must not take them.
+    inCommEvent_ = true;
+    bool sending = !comm_.GetInput().isEmpty();
+    if (timing_.drainSilenceMs > 0) {
+        QElapsedTimer clock;
+        clock.start();
+        for (qint64 left = timing_.drainLongestMs; left > 0;
+             left = timing_.drainLongestMs - clock.elapsed()) {
+            const int quiet = sending ? timing_.drainQuietMs : timing_.drainSilenceMs;
+            if (!comm_.waitForInput(static_cast<int>(std::min<qint64>(quiet, left)))) {
+                break;
+            }
+            sending = !comm_.GetInput().isEmpty() || sending;
+        }
+    }
+    comm_.DiscardInput();
+    inCommEvent_ = false;
+    if (comm_.GetCommEvent() == CMSComm::kCommEventLinkLost) {
+        testerGone();
+    }
+}
+
 std::size_t SerialPortDriver::expectedReplyBytes() const {
     switch (shared_.sessionState) {
     case SessionState::AwaitingHandshake:
@@ -179,6 +205,13 @@ void SerialPortDriver::OnCommEvent() {
     }
     if (shared_.uiPhase == UiPhase::ReportReady) {
         return; // the bytes stay waiting until the report has been written
+    }
+    if (shared_.uiPhase == UiPhase::Getting &&
+        shared_.sessionState == SessionState::StartRequested) {
+        // No request of this download has gone out yet: these bytes answer none of them.
+        // Dropped at once, without the receive wait, so that the first tick keeps its time.
+        comm_.GetInput();
+        return;
     }
     inCommEvent_ = true;
     const Block block =

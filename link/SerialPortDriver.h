@@ -26,6 +26,7 @@ public:
     void SendPayload(std::span<const std::uint8_t> frame) override;
     bool IsOpen() const override { return comm_.GetPortOpen(); }
     void Close() override;
+    void DrainStaleInput() override;
     std::string openFailureReason() const override { return openFailure_; }
 
     // The receive event: connected to the control's OnComm by the owner. Also hears of the

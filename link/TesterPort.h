@@ -17,6 +17,10 @@ public:
     virtual void SendPayload(std::span<const std::uint8_t> frame) = 0;
     virtual bool IsOpen() const = 0;
     virtual void Close() = 0;
+    // Before the first request of a download, on the opened port: drops what still arrives
+    // from before, such as the rest of a reply to a program that was interrupted, which
+    // would otherwise be mixed into the new replies.
+    virtual void DrainStaleInput() {}
     // Why the last open failed, in words for the user (empty when unknown or after a good open).
     virtual std::string openFailureReason() const { return {}; }
 };

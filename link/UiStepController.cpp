@@ -34,6 +34,7 @@ bool UiStepController::OnGetReport() {
         p_.messages.warning(kTesterNotFoundText, p_.port.openFailureReason());
         return false;
     }
+    p_.port.DrainStaleInput();
     p_.button.setText(kGettingReportText);
     p_.session.start();
     p_.button.setEnabled(false);

@@ -142,7 +142,27 @@ TesterSimulator::Outcome TesterSimulator::run() {
     return Outcome::Stopped;
 }
 
+void TesterSimulator::serve(std::vector<std::uint8_t> reportReply, FaultChoice fault) {
+    const std::lock_guard lock(newSettingsMutex_);
+    newSettings_ = NewSettings{std::move(reportReply), fault};
+}
+
+void TesterSimulator::takeNewSettings() {
+    std::optional<NewSettings> taken;
+    {
+        const std::lock_guard lock(newSettingsMutex_);
+        taken.swap(newSettings_);
+    }
+    if (taken) {
+        settings_.reportReply = std::move(taken->reportReply);
+        settings_.fault = taken->fault.fault;
+        settings_.faultDelay = taken->fault.delay;
+        reportReply_ = reportReplyWithFault(settings_.reportReply, settings_.fault);
+    }
+}
+
 std::optional<TesterSimulator::Outcome> TesterSimulator::handle(const RequestFramer::Piece& piece) {
+    takeNewSettings();
     switch (piece.kind) {
     case RequestFramer::Kind::Handshake:
         return answerHandshake();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -65,6 +66,10 @@ public:
     Outcome run();
     // Ends run() soon. Safe to call from another thread or from a signal handler.
     void requestStop() noexcept;
+    // What the requests from now on get: another report memory, another fault, as the same
+    // tester has between two downloads. Safe to call from another thread while run() serves;
+    // a request already being answered is answered as before.
+    void serve(std::vector<std::uint8_t> reportReply, FaultChoice fault);
 
     static std::array<std::uint8_t, kHandshakeReplySize> handshakeReply(std::uint8_t value);
     // How long `byteCount` bytes take on the line.
@@ -84,6 +89,7 @@ private:
     // Waits until `deadline`; false when a stop was requested meanwhile.
     bool waitUntil(Clock::time_point deadline);
     void dropUnreadReply();
+    void takeNewSettings();
     void log(const std::string& line) const;
 
     PseudoTerminal terminal_;
@@ -96,6 +102,12 @@ private:
     LogSink log_;
     RequestFramer framer_;
     std::optional<Clock::time_point> unreadCheck_; // when to look for an unread reply
+    struct NewSettings {
+        std::vector<std::uint8_t> reportReply;
+        FaultChoice fault;
+    };
+    std::mutex newSettingsMutex_;
+    std::optional<NewSettings> newSettings_; // from serve(), taken at the next request
 };
 
 } // namespace varne

@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace varne {
@@ -101,6 +103,39 @@ TEST_F(GetCommandTest, FaithfulTimingFollowsTheDialogsTickSchedule) {
     EXPECT_TRUE(err.contains("tick 3: report request written")) << err.constData();
     EXPECT_TRUE(err.contains("tick 4: report accepted, writing it")) << err.constData();
     EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), test::expectedDemoTextReport());
+}
+
+// Ctrl+C in the middle of the report reply, and varne get again at once: the rest of the
+// interrupted reply still arrives, and is dropped before the new handshake goes out.
+TEST_F(GetCommandTest, ADownloadInterruptedDuringTheReplyIsRetriedAtOnce) {
+    SimulatorProcess simulator; // at the line's pace: the reply takes 1.33 s
+    ASSERT_FALSE(simulator.devicePath().isEmpty());
+    writePortFile(simulator.devicePath());
+    for (const int intoTheReplyMs : {200, 900}) {
+        SCOPED_TRACE(testing::Message() << "interrupted " << intoTheReplyMs << " ms into it");
+        QFile::remove(path("Varne_Report/Varne_Report.txt"));
+        QProcess first;
+        first.setWorkingDirectory(dir_.path());
+        first.start(test::binaryPath("varne"), {"get", "--trace"});
+        QByteArray trace;
+        QElapsedTimer clock;
+        clock.start();
+        while (!trace.contains("report request written") && clock.elapsed() < 10000) {
+            first.waitForReadyRead(100);
+            trace += first.readAllStandardError();
+        }
+        ASSERT_TRUE(trace.contains("report request written")) << trace.constData();
+        QThread::msleep(static_cast<unsigned long>(intoTheReplyMs));
+        ASSERT_EQ(::kill(static_cast<pid_t>(first.processId()), SIGINT), 0);
+        ASSERT_TRUE(first.waitForFinished(5000));
+        ASSERT_EQ(first.exitStatus(), QProcess::CrashExit) << "ended by the signal";
+        ASSERT_FALSE(QFile::exists(path("Varne_Report/Varne_Report.txt")));
+
+        const ProcessResult again = get({});
+        ASSERT_EQ(again.exitCode, 0)
+            << again.err.constData() << simulator.stopAndTakeLog().constData();
+        EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), test::expectedDemoTextReport());
+    }
 }
 
 TEST_F(GetCommandTest, WritesTheWordReportFromTheTemplateWithoutOpeningIt) {

@@ -53,7 +53,7 @@ TEST_P(LibraryCommandsTest, HistoryFiltersByDayKindNewnessAndCount) {
     saveDownload("a.bin", 0, 30, 8);  // 1 Nov 00:10 .. 2 Nov 05:10
     saveDownload("b.bin", 20, 30, 9); // .. 3 Nov 01:10: 20 new
     ASSERT_EQ(varne("import", {"b.bin", "a.bin"}).exitCode, 0);
-    // The download of the latest time is b, imported first: its new tests are all of it.
+    // The download added last is a, whatever the times of the two: 20 of its tests are new.
     struct Case {
         QStringList options;
         int lines;
@@ -65,7 +65,7 @@ TEST_P(LibraryCommandsTest, HistoryFiltersByDayKindNewnessAndCount) {
         {{"--since", "2026-11-02", "--until", "2026-11-02"}, 24},
         {{"--kind", "ct TEST"}, 25},
         {{"--kind", "pick", "--until", "2026-11-01"}, 12},
-        {{"--new"}, 30},
+        {{"--new"}, 20},
         {{"--new", "--kind", "Ct", "--limit", "4"}, 4},
         {{"--since", "2026-12-01"}, 0},
     };
@@ -75,6 +75,14 @@ TEST_P(LibraryCommandsTest, HistoryFiltersByDayKindNewnessAndCount) {
             << c.options.join(' ').toStdString() << result.err.constData();
         EXPECT_EQ(nonEmptyLines(result.out).size(), c.lines) << c.options.join(' ').toStdString();
     }
+    // The heading as history prints it (its lines joined by a blank, after the ID and the date)
+    // finds the test.
+    const QString newest = nonEmptyLines(varne("history", {"--limit", "1"}).out).value(0);
+    const QString heading = newest.section(" | ", 2, 2);
+    ASSERT_TRUE(heading.contains(' ')) << newest.toStdString();
+    const ProcessResult byHeading = varne("history", {"--kind", heading});
+    EXPECT_EQ(nonEmptyLines(byHeading.out).value(0), newest) << byHeading.err.constData();
+
     for (const QStringList& bad :
          {QStringList{"--since", "2026-13-01"}, QStringList{"--until", "1.11.2026"},
           QStringList{"--since", "2026-11-03", "--until", "2026-11-02"},
@@ -102,11 +110,12 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
     EXPECT_EQ(newest["type"].toInt(), 0);
     EXPECT_EQ(newest["fingerprint"].toString().size(), 64);
     EXPECT_FALSE(newest["quantities"].toArray().isEmpty());
-    EXPECT_EQ(newest["downloads"].toArray(), QJsonArray{"2026-12-01T09:00:00+01:00"});
+    // Download times in UTC, the test's time as the tester keeps it (its local time, no zone).
+    EXPECT_EQ(newest["downloads"].toArray(), QJsonArray{"2026-12-01T08:00:00Z"});
     const QJsonObject shared = all[29].toObject(); // test 5, in both downloads
     EXPECT_EQ(shared["tested_at"].toString(), "2026-11-01T05:10:00");
     EXPECT_EQ(shared["downloads"].toArray(),
-              (QJsonArray{"2026-12-01T08:00:00+01:00", "2026-12-01T09:00:00+01:00"}));
+              (QJsonArray{"2026-12-01T07:00:00Z", "2026-12-01T08:00:00Z"}));
 
     const ProcessResult ct = varne(
         "export", {"--format", "json", "--kind", "ct", "--since", "2026-11-02", "--limit", "3"});
@@ -124,7 +133,7 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
     ASSERT_EQ(rows.size(), 37) << "a header, 35 tests, and the end of the last line";
     EXPECT_EQ(rows[0], "fingerprint,tested_at,kind,subkind,heading,result,first_download,"
                        "last_download,id,asset,notes\r");
-    EXPECT_TRUE(rows[30].contains(",2026-12-01T08:00:00+01:00,2026-12-01T09:00:00+01:00,"))
+    EXPECT_TRUE(rows[30].contains(",2026-12-01T07:00:00Z,2026-12-01T08:00:00Z,"))
         << rows[30].constData();
 
     // A file that cannot be written is told, and the earlier export stays whole.
@@ -258,6 +267,54 @@ TEST_P(LibraryCommandsTest, GetAddsEachDownloadAndImportingItsArchiveAddsNothing
         EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
         EXPECT_EQ(readFile(libraryUrl()), QByteArray(2048, 'x'));
     }
+}
+
+// Every command that prints its result fails when standard output cannot take it, and says
+// why; what it did besides stands.
+TEST_P(LibraryCommandsTest, ACommandWhoseOutputCannotBeWrittenFailsWithTheReason) {
+    if (GetParam() != Engine::SQLite) {
+        GTEST_SKIP() << "standard output does not depend on the engine";
+    }
+    SimulatorProcess simulator({"--no-pace"});
+    ASSERT_FALSE(simulator.devicePath().isEmpty());
+    writeFile(path("Configure/Varne_Com.txt"),
+              "COMSTART\n" + simulator.devicePath().toLocal8Bit() + "\nCOMEND\n");
+    saveDownload("a.bin", 0, 30, 8);
+    saveDownload("b.bin", 5, 30, 9);
+    ASSERT_EQ(varne("import", {"a.bin"}).exitCode, 0);
+
+    const QString library = libraryUrl();
+    const QStringList cases[] = {
+        {"history", "--library", library},
+        {"history", "--library", library, "--kind", "ct", "--limit", "2"},
+        {"import", "--library", library, "b.bin"},
+        {"export", "--library", library, "--format", "json"},
+        {"export", "--library", library, "--format", "csv"},
+        {"get", "--library", library, "--no-open"},
+        {"render", "--output", path("again.txt"), "a.bin"},
+        {"ports"},
+        {"simulate", "--no-pace"}, // nobody could learn its device: it ends at once
+        {"history", "--help"},
+        {"--version"},
+        {"--help"},
+    };
+    for (const QStringList& arguments : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.setStandardOutputFile("/dev/full");
+        process.start(binaryPath("varne"), arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QByteArray err = process.readAllStandardError();
+        EXPECT_TRUE(err.contains(": cannot write standard output: No space left on device\n"))
+            << err.constData();
+    }
+    // The download was added all the same, and the report written.
+    EXPECT_EQ(varne("import", {"b.bin"}).out,
+              "b.bin: 30 tests, 0 new (this download is already in the library)\n");
+    EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LibraryCommandsTest,

@@ -128,6 +128,11 @@ TEST_P(RecordLibraryTest, SelectsNewestFirstUndatedLastAndFilters) {
     days.since = QDate(2026, 11, 2);
     days.until = QDate(2026, 11, 3);
     EXPECT_EQ(select(days), (V{"Test 4", "Test 31", "Test 30"})) << "both days inclusive";
+    RecordFilter lastDay;
+    lastDay.until = QDate(9999, 12, 31);
+    EXPECT_EQ(select(lastDay),
+              (V{"Test 4", "Test 31", "Test 30", "Test 5", "Test 3", "Test 1", "Test 0"}))
+        << "the last day there is";
     RecordFilter kind;
     kind.kind = "ct exc";
     EXPECT_EQ(select(kind), (V{"Test 31", "Test 5", "Test 3", "Test 1"}));
@@ -143,6 +148,84 @@ TEST_P(RecordLibraryTest, SelectsNewestFirstUndatedLastAndFilters) {
     RecordFilter limited;
     limited.limit = 3;
     EXPECT_EQ(SelectRecords(library, limited, RecordDetail::Full).size(), 3u);
+}
+
+TEST_P(RecordLibraryTest, KindFindsAnyPartOfTheHeadingAsHistoryPrintsIt) {
+    std::vector<TestRecord> tests = madeTests(0, 4);
+    tests[0].heading = "Pick Up\n AC-I1";
+    tests[1].heading = "Pick Up\n AC-I2";
+    tests[2].heading = "CT Test \t\nExcitation   Curve";
+    tests[3].heading = "\xC3\x9c"
+                       "berstrom\nTest 3"; // an upper-case umlaut
+    {
+        auto library = open();
+        library.addDownload(madeDownload(1), tests);
+    }
+    struct Case {
+        std::string kind;
+        std::vector<int> found; // the tests, newest first
+    };
+    const Case cases[] = {
+        {"Pick Up AC-I1", {0}},
+        {"pick up ac-i", {1, 0}},
+        {"UP AC", {1, 0}},
+        {"up  \t ac-i2", {1}},
+        {" AC-I2 ", {1}},
+        {"ct test excitation curve", {2}},
+        {"test exc", {2}},
+        {"\xC3\xBC"
+         "berstrom test",
+         {3}},
+        {std::string("pick\0up ac-i1", 13), {0}}, // a control character is a blank too
+        {"pickup", {}},
+        {"ac-i1 ct", {}},
+    };
+    const auto check = [&](const char* library) {
+        auto reader = open(RecordLibrary::Access::Read);
+        for (const Case& c : cases) {
+            RecordFilter filter;
+            filter.kind = c.kind;
+            std::vector<std::string> found;
+            for (const auto& r : SelectRecords(reader, filter, RecordDetail::Summary)) {
+                found.push_back(r.record.heading);
+            }
+            std::vector<std::string> expected;
+            for (const int n : c.found) {
+                expected.push_back(tests[static_cast<std::size_t>(n)].heading);
+            }
+            EXPECT_EQ(found, expected) << library << ": --kind '" << c.kind << "'";
+        }
+    };
+    check("a new library");
+
+    // A library written before blanks were folded keeps the heading case-folded only, its line
+    // break and runs of blanks in place; it answers the same without being rewritten.
+    {
+        auto library = open();
+        QSqlQuery rewrite(library.database());
+        ASSERT_TRUE(rewrite.prepare("UPDATE records SET heading_folded = ? WHERE heading = ?"));
+        for (const TestRecord& r : tests) {
+            rewrite.bindValue(0, QString::fromStdString(r.heading).toCaseFolded());
+            rewrite.bindValue(1, QString::fromStdString(r.heading));
+            ASSERT_TRUE(rewrite.exec());
+            ASSERT_EQ(rewrite.numRowsAffected(), 1);
+        }
+    }
+    check("a library of the earlier folding");
+}
+
+TEST_P(RecordLibraryTest, NewMeansTheTestsOfTheDownloadAddedLastWhateverItsTime) {
+    auto library = open();
+    DownloadInfo future = madeDownload(1);
+    future.time = QDateTime(QDate(9999, 12, 31), QTime(12, 0, 0), Qt::UTC);
+    library.addDownload(future, madeTests(0, 3));
+    library.addDownload(madeDownload(2), madeTests(2, 3)); // tests 3 and 4 are new
+    RecordFilter fresh;
+    fresh.onlyNew = true;
+    EXPECT_EQ(headings(SelectRecords(library, fresh, RecordDetail::Summary)),
+              (std::vector<std::string>{"Test 4", "Test 3"}));
+    library.addDownload(madeDownload(3), madeTests(0, 2)); // nothing new
+    EXPECT_TRUE(SelectRecords(library, fresh, RecordDetail::Summary).empty());
 }
 
 TEST_P(RecordLibraryTest, ReadingNeverCreatesALibrary) {

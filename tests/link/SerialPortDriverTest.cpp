@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -185,6 +186,73 @@ TEST_F(SerialPortDriverTest, BytesWaitingBeforeARequestAreNotTakenForItsReply) {
     const auto payload = framePayload(link.currentFrame());
     EXPECT_EQ(std::vector<std::uint8_t>(payload.begin(), payload.end()),
               std::vector<std::uint8_t>(reply.begin(), reply.end()));
+}
+
+// Before the first request of a download, what is still arriving from before is dropped: the
+// fast timing waits until the line is quiet (and no longer than 2 s); the dialog's timing
+// waits for nothing, so that its first tick keeps its time.
+TEST_F(SerialPortDriverTest, WhatStillArrivesBeforeTheFirstRequestIsDropped) {
+    struct Case {
+        const char* what;
+        SerialTiming timing;
+        int streamMs; // the tester goes on sending this long
+        int leastMs;  // the drain takes at least ...
+        int mostMs;   // ... and at most this long
+    };
+    const Case cases[] = {
+        {"a quiet line", SerialTiming::fast(), 0, 15, 400},
+        {"the rest of a reply", SerialTiming::fast(), 600, 800, 1400},
+        {"a line that does not fall quiet", SerialTiming::fast(), 2600, 1900, 2500},
+        {"the dialog's timing", SerialTiming::faithful(), 600, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TesterLine line;
+        auto driver = driverFor(line.device(), c.timing);
+        QObject::connect(&driver->comm(), &CMSComm::OnComm, [&driver] { driver->OnCommEvent(); });
+        ASSERT_EQ(driver->OpenTesterPort(), 1);
+        std::atomic<bool> streaming{true};
+        std::thread tester([&] {
+            const std::array<std::uint8_t, 32> chunk{0x5A, 0x11, 0x22};
+            for (int ms = 0; ms < c.streamMs; ms += 8) {
+                line.send(chunk);
+                std::this_thread::sleep_for(std::chrono::milliseconds(8));
+            }
+            streaming = false;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        driver->DrainStaleInput();
+        const qint64 drained = clock.elapsed();
+        EXPECT_GE(drained, c.leastMs);
+        EXPECT_LE(drained, c.mostMs);
+
+        // The download starts: whatever comes before its first request answers none, and is
+        // dropped as it comes, without the receive wait.
+        shared.uiPhase = UiPhase::Getting;
+        shared.sessionState = SessionState::StartRequested;
+        clock.restart();
+        while (streaming) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        tester.join();
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        EXPECT_LT(clock.elapsed(), std::max<qint64>(c.streamMs - drained, 0) + 500);
+        EXPECT_EQ(link.receiveQueueCount(), 0u);
+
+        // The handshake reply is then taken whole, and only it.
+        shared.sessionState = SessionState::AwaitingHandshake;
+        const auto reply = TesterSimulator::handshakeReply(7);
+        line.send(reply);
+        ASSERT_TRUE(waitForDriver(*driver, [&] { return link.receiveQueueCount() > 0; }));
+        link.receiveStep();
+        const auto payload = framePayload(link.currentFrame());
+        EXPECT_EQ(std::vector<std::uint8_t>(payload.begin(), payload.end()),
+                  std::vector<std::uint8_t>(reply.begin(), reply.end()));
+        shared = SharedState{};
+    }
 }
 
 TEST_F(SerialPortDriverTest, AReplyThatPausesIsGatheredWhole) {

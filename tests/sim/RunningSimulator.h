@@ -28,6 +28,9 @@ public:
     RunningSimulator& operator=(const RunningSimulator&) = delete;
 
     const std::string& devicePath() const { return simulator_.devicePath(); }
+    void serve(std::vector<std::uint8_t> reportReply, FaultChoice fault) {
+        simulator_.serve(std::move(reportReply), fault);
+    }
     // Stops the simulator if it still runs and returns how run() ended.
     TesterSimulator::Outcome stop();
     // Waits for run() to end by itself; false if it still runs after `timeout`.

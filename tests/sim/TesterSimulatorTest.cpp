@@ -204,6 +204,27 @@ TEST(TesterSimulator, ShowsEachFault) {
     }
 }
 
+TEST(TesterSimulator, ServesAnotherReportAndFaultFromTheNextRequestOn) {
+    RunningSimulator simulator(quickSettings());
+    SerialClient client(simulator.devicePath());
+    client.write(kReport);
+    EXPECT_EQ(client.receive(400ms, 5121).bytes, demoReply());
+
+    Bytes other = demoReply();
+    other[100] ^= 0xFF;
+    other.back() = sumOf(std::span(other).first(other.size() - 1));
+    simulator.serve(other, {SimulatorFault::None, {}});
+    client.write(kReport);
+    EXPECT_EQ(client.receive(400ms, 5121).bytes, other);
+
+    simulator.serve(other, {SimulatorFault::ShortImage, {}});
+    client.write(kReport);
+    EXPECT_EQ(client.receive(400ms).bytes.size(), 2001u);
+    simulator.serve(other, {SimulatorFault::NoReply, {}});
+    client.write(kHandshake);
+    EXPECT_TRUE(client.receive(300ms).bytes.empty());
+}
+
 TEST(SimulatorFault, LateAndPauseTakeTheirTimeInSeconds) {
     struct Case {
         const char* text;
