@@ -405,6 +405,7 @@ void RecordsWindow::buildCentre() {
                       &changes_.removeAsset()});
     tree_.setMinimumWidth(tree_.fontMetrics().averageCharWidth() * 20);
     table_.setModel(&model_);
+    table_.setItemDelegateForColumn(RecordTableModel::AssetColumn, &assetPaths_);
     // Rows dragged onto the tree go to its asset.
     table_.setDragEnabled(true);
     table_.setDragDropMode(QAbstractItemView::DragOnly);

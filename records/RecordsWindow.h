@@ -7,6 +7,7 @@
 #include "records/LibraryChanges.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
+#include "records/MiddleElidingDelegate.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -152,6 +153,7 @@ private:
     QSplitter splitter_{Qt::Horizontal, &centre_};
     AssetTree tree_{&splitter_};
     QTableView table_{&splitter_};
+    MiddleElidingDelegate assetPaths_{&table_};
     RecordDetailPane detail_{&splitter_};
     DueListDock due_{this};
     LibraryChanges changes_{changesSetup(), this};
