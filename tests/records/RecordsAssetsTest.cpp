@@ -491,6 +491,23 @@ TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes
     ASSERT_EQ(history.size(), 4) << history.join('\n').toStdString();
     EXPECT_EQ(window_.detailPane().assignmentLines(), history);
     EXPECT_TRUE(history.back().endsWith(": no asset -> Plant B")) << history.back().toStdString();
+
+    // An asset another program removed while the window still shows it: told with the reason
+    // the command gives, and nothing is assigned.
+    onBoth("asset", {"add", "Plant C"});
+    window_.action("reload")->trigger();
+    onBoth("asset", {"remove", "Plant C"});
+    ids = selectRows(0, 1);
+    assignTo("Plant C", false);
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    const QString reason = told().section(": ", 1);
+    EXPECT_TRUE(told().startsWith("Not assigned to Plant C: ")) << told().toStdString();
+    EXPECT_FALSE(reason.isEmpty());
+    const ProcessResult refused =
+        varneOn(twin_, "assign", QStringList{"Plant C"} + testOptions(ids));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
+    expectSameAsTwin("assigned to a removed asset");
 }
 
 TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
