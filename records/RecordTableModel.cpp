@@ -41,6 +41,11 @@ QString assetPathSql() {
                           "WHERE s.record_id = r.id)");
 }
 
+// The number of notes on the test of `records r`.
+QString noteCountSql() {
+    return QStringLiteral("(SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id)");
+}
+
 } // namespace
 
 QString HistoryLineOf(const RecordRow& row) {
@@ -192,6 +197,8 @@ QString RecordTableModel::orderSql() const {
         return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
     case ResultColumn:
         return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
+    case NotesColumn:
+        return noteCountSql() + direction + QStringLiteral(", ") + testOrder;
     case DownloadsColumn:
         return downloadCountSql() + direction + QStringLiteral(", ") + testOrder;
     default:
@@ -258,8 +265,11 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
                            "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
                            "d.downloaded_at, d.id LIMIT 1), ") +
-            assetPathSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
-            idList.join(QLatin1Char(',')) + QLatin1Char(')');
+            assetPathSql() + QStringLiteral(", ") + noteCountSql() +
+            QStringLiteral(", (SELECT n.text FROM notes n WHERE n.record_id = r.id ORDER BY "
+                           "n.written_at DESC, n.id DESC LIMIT 1)") +
+            QStringLiteral(" FROM records r WHERE r.id IN (") + idList.join(QLatin1Char(',')) +
+            QLatin1Char(')');
         if (!query.exec(sql)) {
             readError_ = query.lastError().text();
             emit readFailed(readError_);
@@ -281,6 +291,8 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             row.downloads = query.value(5).toInt();
             row.firstDownload = downloadTime(query.value(6).toString());
             row.asset = query.value(7).toString();
+            row.notes = query.value(8).toInt();
+            row.latestNote = query.value(9).toString();
         }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
@@ -326,6 +338,9 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::TextAlignmentRole && index.column() == NotesColumn) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
     if (!index.isValid() ||
         (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)) {
         return {};
@@ -345,6 +360,16 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return row->result;
     case AssetColumn:
         return row->asset;
+    case NotesColumn:
+        if (row->notes == 0) {
+            return QString();
+        }
+        if (role == Qt::ToolTipRole) {
+            return (row->notes == 1 ? tr("1 note: %1")
+                                    : tr("%1 notes, the latest: %2").arg(row->notes))
+                .arg(row->latestNote);
+        }
+        return QString::number(row->notes);
     case DownloadsColumn:
         if (row->downloads <= 1) {
             return row->firstDownload;
@@ -370,6 +395,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return tr("Result");
     case AssetColumn:
         return tr("Asset");
+    case NotesColumn:
+        return tr("Notes");
     case DownloadsColumn:
         return tr("Downloaded");
     default:

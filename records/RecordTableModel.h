@@ -28,6 +28,8 @@ struct RecordRow {
     int downloads = 0;
     QString firstDownload; // the local time of the earliest download that held it
     QString asset;         // the path of the asset it belongs to; empty for none
+    int notes = 0;
+    QString latestNote; // the text of the newest note; empty for none
     // The report's own texts, lines as they are.
     QString dateText;
     QString headingText;
@@ -48,6 +50,7 @@ public:
         TimeColumn,
         TestColumn,
         AssetColumn,
+        NotesColumn,
         ResultColumn,
         DownloadsColumn,
         ColumnCount

@@ -9,7 +9,8 @@ const QString kRecentLibraries = QStringLiteral("library/recent");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kWindowState = QStringLiteral("window/state");
 // The panes (the asset tree, the table, the detail pane) and the table's columns (ID to
-// downloads) since the window has assets: the layouts kept before them do not fit.
+// downloads, with the asset and the notes) since the window has assets: the layouts kept before
+// them do not fit.
 const QString kSplitter = QStringLiteral("window/panes");
 const QString kColumns = QStringLiteral("window/table-columns");
 const QString kDueWithin = QStringLiteral("due/within");

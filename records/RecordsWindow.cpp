@@ -439,6 +439,8 @@ void RecordsWindow::buildCentre() {
                               padding);
     header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
     header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
+    header->resizeSection(RecordTableModel::NotesColumn,
+                          metrics.horizontalAdvance(tr("Notes")) + padding);
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);

@@ -532,6 +532,12 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
               QStringLiteral("ID %1 · Asset: %2")
                   .arg(id, QString::fromUtf8(shown).section("Asset: ", 1).section('\n', 0, 0)));
     EXPECT_EQ(window_.model().rowAt(3)->fingerprint.left(10), id) << "the row stays chosen";
+    // The table counts the notes of each test, the latest in its tooltip.
+    const QModelIndex noted = window_.model().index(3, records::RecordTableModel::NotesColumn);
+    EXPECT_EQ(noted.data().toString(), "1");
+    EXPECT_EQ(noted.data(Qt::ToolTipRole).toString(), "1 note: Relay replaced after this test");
+    EXPECT_EQ(window_.model().index(4, records::RecordTableModel::NotesColumn).data().toString(),
+              "");
 
     // A note of blanks only is refused with the library's reason; nothing is added.
     modal_.next<QInputDialog>([](QInputDialog& d) {
@@ -543,6 +549,10 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
     EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
     EXPECT_TRUE(told().startsWith("The note was not added: ")) << told().toStdString();
     EXPECT_EQ(showSection(varne("show", {id}).out, "Notes"), notes);
+
+    // Sorted by their notes, the test with a note comes first.
+    window_.table().sortByColumn(records::RecordTableModel::NotesColumn, Qt::DescendingOrder);
+    EXPECT_EQ(window_.model().rowAt(0)->fingerprint.left(10), id);
 }
 
 TEST_P(RecordsAssetsTest, TheDueListIsWhatVarneDueListsAndLeadsToItsAsset) {
