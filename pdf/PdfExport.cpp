@@ -4,7 +4,6 @@
 #include "export/DriftSeries.h"
 #include "export/ExportText.h"
 #include "export/ReportNumber.h"
-#include "pdf/PdfReportDocument.h"
 #include "pdf/PdfReportFile.h"
 
 #include <algorithm>
@@ -12,41 +11,47 @@
 
 namespace varne {
 
-bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
-                    const std::filesystem::path& file, MessageSink& messages,
-                    const PdfExportOptions& options) {
-    std::vector<TestRecord> tests;
-    std::vector<std::vector<std::string>> notes;
-    std::vector<ExportedAssessment> assessments;
-    tests.reserve(records.size());
-    notes.reserve(records.size());
-    assessments.reserve(records.size());
+ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
+                           const PdfExportOptions& options)
+    : facts_(options.leadingFacts) {
+    tests_.reserve(records.size());
+    notes_.reserve(records.size());
+    assessments_.reserve(records.size());
     for (const ExportedRecord& exported : records) {
-        tests.push_back(exported.record);
-        std::vector<std::string>& lines = notes.emplace_back();
+        tests_.push_back(exported.record);
+        std::vector<std::string>& lines = notes_.emplace_back();
         for (const ExportedNote& note : exported.notes) {
             lines.push_back("Note " + NoteLine(note));
         }
-        assessments.push_back(exported.assessment);
+        assessments_.push_back(exported.assessment);
     }
-    ReportFacts facts = options.leadingFacts;
-    for (ReportFact& fact : ExportFacts(filterText, tests.size())) {
-        facts.push_back(std::move(fact));
+    for (ReportFact& fact : ExportFacts(filterText, tests_.size())) {
+        facts_.push_back(std::move(fact));
     }
     const bool assessed =
         options.assetReport || std::any_of(records.begin(), records.end(), [](const auto& r) {
             return r.assessment.assessedAt.has_value();
         });
-    const std::vector<DriftSeries> drift =
-        assessed ? DriftSeriesOf(records) : std::vector<DriftSeries>{};
-    const PdfAssessment assessment{assessments, drift,
-                                   options.testedBy.empty() ? FullUserName() : options.testedBy,
-                                   ReportNumber(records)};
+    if (assessed) {
+        drift_ = DriftSeriesOf(records);
+        assessment_ = PdfAssessment{assessments_, drift_,
+                                    options.testedBy.empty() ? FullUserName() : options.testedBy,
+                                    ReportNumber(records)};
+    }
+}
+
+PdfReportContent ExportReport::content() const {
+    return PdfReportContent{facts_, tests_, notes_, assessment_ ? &*assessment_ : nullptr};
+}
+
+bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
+                    const std::filesystem::path& file, MessageSink& messages,
+                    const PdfExportOptions& options) {
+    const ExportReport report(records, filterText, options);
     PdfReportOptions fileOptions;
     fileOptions.outputFile = file;
     PdfReportFile pdf(messages, std::move(fileOptions));
-    return pdf.WritePdfReport(
-        PdfReportContent{facts, tests, notes, assessed ? &assessment : nullptr});
+    return pdf.WritePdfReport(report.content());
 }
 
 } // namespace varne

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "export/ExportedRecord.h"
+#include "pdf/PdfReportDocument.h"
 #include "report/model/ReportFacts.h"
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace varne {
 
@@ -20,6 +23,29 @@ struct PdfExportOptions {
     bool assetReport = false;
     // The name under "Tested by"; empty: the user's full name (FullUserName).
     std::string testedBy = {};
+};
+
+// The report of exported records: its header opening with the options' facts and naming the
+// filters and the number of records, each record's notes under its row, and for assessed tests
+// what PdfAssessment adds. The pages WritePdfExport writes and the records window prints.
+class ExportReport {
+public:
+    ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
+                 const PdfExportOptions& options = {});
+    // The content refers to the report, which stays where it is.
+    ExportReport(const ExportReport&) = delete;
+    ExportReport& operator=(const ExportReport&) = delete;
+
+    // Refers to the report, which outlives it.
+    PdfReportContent content() const;
+
+private:
+    ReportFacts facts_;
+    std::vector<TestRecord> tests_;
+    std::vector<std::vector<std::string>> notes_;
+    std::vector<ExportedAssessment> assessments_;
+    std::vector<DriftSeries> drift_;
+    std::optional<PdfAssessment> assessment_;
 };
 
 // The PDF report of exported records in `file` (through the output road), its header opening

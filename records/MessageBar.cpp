@@ -9,42 +9,39 @@
 
 namespace varne::records {
 
-MessageBar::MessageBar(QWidget* parent)
-    : QFrame(parent), icon_(new QLabel(this)), text_(new QLabel(this)),
-      close_(new QToolButton(this)) {
+MessageBar::MessageBar(QWidget* parent) : QFrame(parent) {
     setAccessibleName(tr("Message"));
     setFrameShape(QFrame::StyledPanel);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(8, 6, 4, 6);
-    layout->addWidget(icon_, 0, Qt::AlignTop);
-    text_->setWordWrap(true);
-    text_->setTextFormat(Qt::PlainText);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    layout->addWidget(text_, 1);
-    close_->setAutoRaise(true);
-    close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
-    close_->setToolTip(tr("Close"));
-    close_->setAccessibleName(tr("Close the message"));
-    layout->addWidget(close_, 0, Qt::AlignTop);
-    connect(close_, &QToolButton::clicked, this, &QWidget::hide);
+    layout_.setContentsMargins(8, 6, 4, 6);
+    layout_.addWidget(&icon_, 0, Qt::AlignTop);
+    text_.setWordWrap(true);
+    text_.setTextFormat(Qt::PlainText);
+    text_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    layout_.addWidget(&text_, 1);
+    close_.setAutoRaise(true);
+    close_.setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close_.setToolTip(tr("Close"));
+    close_.setAccessibleName(tr("Close the message"));
+    layout_.addWidget(&close_, 0, Qt::AlignTop);
+    connect(&close_, &QToolButton::clicked, this, &QWidget::hide);
     hide();
 }
 
 void MessageBar::showMessage(Kind kind, const QString& text) {
     kind_ = kind;
-    text_->setText(text);
+    text_.setText(text);
     const int size = style()->pixelMetric(QStyle::PM_SmallIconSize);
-    icon_->setPixmap(style()
-                         ->standardIcon(kind == Kind::Error ? QStyle::SP_MessageBoxCritical
-                                                            : QStyle::SP_MessageBoxInformation)
-                         .pixmap(size, size));
+    icon_.setPixmap(style()
+                        ->standardIcon(kind == Kind::Error ? QStyle::SP_MessageBoxCritical
+                                                           : QStyle::SP_MessageBoxInformation)
+                        .pixmap(size, size));
     setAccessibleDescription(text);
     restyle();
     show();
 }
 
 QString MessageBar::text() const {
-    return isVisibleTo(parentWidget()) ? text_->text() : QString();
+    return isVisibleTo(parentWidget()) ? text_.text() : QString();
 }
 
 void MessageBar::changeEvent(QEvent* event) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFrame>
-
-class QLabel;
-class QToolButton;
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
 
 namespace varne::records {
 
@@ -26,9 +26,10 @@ protected:
 private:
     void restyle();
 
-    QLabel* icon_;
-    QLabel* text_;
-    QToolButton* close_;
+    QHBoxLayout layout_{this};
+    QLabel icon_{this};
+    QLabel text_{this};
+    QToolButton close_{this};
     Kind kind_ = Kind::Information;
 };
 

@@ -1,37 +1,30 @@
 #include "records/RecordDetails.h"
 
-#include "library/LibraryError.h"
-#include "library/RecordLibrary.h"
+#include "library/EditRefused.h"
+#include "library/TestDetail.h"
+#include "library/TestKey.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
+#include <array>
 
 namespace varne::records {
 
 std::optional<RecordDetails> ReadRecordDetails(library::RecordLibrary& library,
                                                const QString& fingerprint) {
-    library::RecordFilter filter;
-    filter.fingerprints = std::vector<std::string>{fingerprint.toStdString()};
-    auto found = library::SelectRecords(library, filter, library::RecordDetail::Full);
-    if (found.empty()) {
+    const std::array fingerprints{fingerprint.toStdString()};
+    const auto keys = library::TestKeysOf(library, fingerprints);
+    if (keys.empty()) {
         return std::nullopt;
     }
-    RecordDetails details{std::move(found.front()), {}};
-    QSqlQuery query(library.database());
-    query.setForwardOnly(true);
-    const bool ok = query.prepare(QStringLiteral(
-                        "SELECT DISTINCT d.id, d.downloaded_at, d.local_time, d.port, d.raw_path "
-                        "FROM download_records dr JOIN downloads d ON d.id = dr.download_id "
-                        "JOIN records r ON r.id = dr.record_id WHERE r.fingerprint = ? "
-                        "ORDER BY d.downloaded_at, d.id")) &&
-                    (query.bindValue(0, fingerprint), query.exec());
-    if (!ok) {
-        throw library::LibraryError("the record library " + library.location().describe() +
-                                    " cannot be read: " + query.lastError().text().toStdString());
+    library::TestDetail detail;
+    try {
+        detail = library::ReadTestDetail(library, keys.front());
+    } catch (const library::EditRefused&) { // gone since it was looked up
+        return std::nullopt;
     }
-    while (query.next()) {
-        details.downloads.push_back(
-            {query.value(2).toString(), query.value(3).toString(), query.value(4).toString()});
+    RecordDetails details{std::move(detail.test), {}, std::move(detail.assignments)};
+    for (const library::HoldingDownload& d : detail.downloads) {
+        details.downloads.push_back({QString::fromStdString(d.time), QString::fromStdString(d.port),
+                                     d.slot, QString::fromStdString(d.rawPath)});
     }
     return details;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/Assignments.h"
 #include "library/RecordSelection.h"
 
 #include <QString>
@@ -16,13 +17,15 @@ namespace varne::records {
 struct HeldBy {
     QString time; // local time with its offset
     QString port;
+    int slot = 0;    // the tester's directory entry, 0..29
     QString rawFile; // empty when no raw file was kept
 };
 
 // Everything the detail pane shows of one test.
 struct RecordDetails {
-    library::LibraryRecord record;
-    std::vector<HeldBy> downloads; // oldest first
+    library::LibraryRecord record;                      // with its asset and notes
+    std::vector<HeldBy> downloads;                      // oldest first
+    std::vector<library::AssignmentChange> assignments; // oldest first
 };
 
 // The test of `fingerprint` in full; nothing when the library no longer holds it. Throws

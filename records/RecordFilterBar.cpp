@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTimer>
 
 namespace varne::records {
@@ -15,61 +16,75 @@ namespace {
 // Typing pauses this long before the table follows the search box.
 constexpr int kTypingPauseMs = 250;
 
-QDateEdit* dateEdit(const QString& name, QWidget* parent) {
-    auto* edit = new QDateEdit(QDate::currentDate(), parent);
-    edit->setCalendarPopup(true);
-    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    edit->setEnabled(false);
-    edit->setAccessibleName(name);
-    return edit;
+void setUpDateEdit(QDateEdit& edit, const QString& name) {
+    edit.setDate(QDate::currentDate());
+    edit.setCalendarPopup(true);
+    edit.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    edit.setEnabled(false);
+    edit.setAccessibleName(name);
 }
 
 } // namespace
 
-RecordFilterBar::RecordFilterBar(QWidget* parent)
-    : QWidget(parent), search_(new QLineEdit(this)), kind_(new QComboBox(this)),
-      sinceOn_(new QCheckBox(tr("&From"), this)), since_(dateEdit(tr("First day"), this)),
-      untilOn_(new QCheckBox(tr("&To"), this)), until_(dateEdit(tr("Last day"), this)),
-      new_(new QCheckBox(tr("&New in the latest download"), this)), typing_(new QTimer(this)) {
+RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Filters"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 4, 6, 4);
+    layout_.setContentsMargins(6, 4, 6, 4);
+    sinceOn_.setText(tr("&From"));
+    setUpDateEdit(since_, tr("First day"));
+    untilOn_.setText(tr("&To"));
+    setUpDateEdit(until_, tr("Last day"));
+    new_.setText(tr("&New in the latest download"));
 
-    search_->setPlaceholderText(tr("Search tests (Ctrl+F)"));
-    search_->setClearButtonEnabled(true);
-    search_->setAccessibleName(tr("Search"));
-    search_->setToolTip(tr("Tests where every word occurs in the heading, date or result"));
-    search_->setMinimumWidth(search_->fontMetrics().averageCharWidth() * 28);
-    layout->addWidget(search_, 2);
+    QFont bold = scopeLabel_.font();
+    bold.setBold(true);
+    scopeLabel_.setFont(bold);
+    scopeLabel_.setAccessibleName(tr("Asset shown"));
+    scopeLabel_.setTextFormat(Qt::PlainText);
+    layout_.addWidget(&scopeLabel_);
+    clearScope_.setAutoRaise(true);
+    clearScope_.setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    clearScope_.setToolTip(tr("Show the tests of every asset"));
+    clearScope_.setAccessibleName(tr("Show the tests of every asset"));
+    layout_.addWidget(&clearScope_);
+    layout_.addSpacing(8);
+    connect(&clearScope_, &QToolButton::clicked, this, [this] { setScope({}); });
+    setScope({});
 
-    auto* kindLabel = new QLabel(tr("&Kind:"), this);
-    kindLabel->setBuddy(kind_);
-    kind_->setAccessibleName(tr("Kind"));
-    kind_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    layout->addSpacing(8);
-    layout->addWidget(kindLabel);
-    layout->addWidget(kind_);
+    search_.setPlaceholderText(tr("Search tests (Ctrl+F)"));
+    search_.setClearButtonEnabled(true);
+    search_.setAccessibleName(tr("Search"));
+    search_.setToolTip(tr("Tests where every word occurs in the heading, date or result"));
+    search_.setMinimumWidth(search_.fontMetrics().averageCharWidth() * 28);
+    layout_.addWidget(&search_, 2);
+
+    kindLabel_.setText(tr("&Kind:"));
+    kindLabel_.setBuddy(&kind_);
+    kind_.setAccessibleName(tr("Kind"));
+    kind_.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout_.addSpacing(8);
+    layout_.addWidget(&kindLabel_);
+    layout_.addWidget(&kind_);
     setKinds({});
 
-    layout->addSpacing(8);
-    layout->addWidget(sinceOn_);
-    layout->addWidget(since_);
-    layout->addWidget(untilOn_);
-    layout->addWidget(until_);
-    layout->addSpacing(8);
-    layout->addWidget(new_);
-    layout->addStretch(1);
+    layout_.addSpacing(8);
+    layout_.addWidget(&sinceOn_);
+    layout_.addWidget(&since_);
+    layout_.addWidget(&untilOn_);
+    layout_.addWidget(&until_);
+    layout_.addSpacing(8);
+    layout_.addWidget(&new_);
+    layout_.addStretch(1);
 
-    typing_->setSingleShot(true);
-    typing_->setInterval(kTypingPauseMs);
-    connect(search_, &QLineEdit::textChanged, typing_, qOverload<>(&QTimer::start));
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-        typing_->stop();
+    typing_.setSingleShot(true);
+    typing_.setInterval(kTypingPauseMs);
+    connect(&search_, &QLineEdit::textChanged, &typing_, qOverload<>(&QTimer::start));
+    connect(&search_, &QLineEdit::returnPressed, this, [this] {
+        typing_.stop();
         emit filterChanged();
     });
-    connect(typing_, &QTimer::timeout, this, &RecordFilterBar::filterChanged);
-    connect(kind_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
-    for (auto [check, edit] : {std::pair{sinceOn_, since_}, std::pair{untilOn_, until_}}) {
+    connect(&typing_, &QTimer::timeout, this, &RecordFilterBar::filterChanged);
+    connect(&kind_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
+    for (auto [check, edit] : {std::pair{&sinceOn_, &since_}, std::pair{&untilOn_, &until_}}) {
         connect(check, &QCheckBox::toggled, edit, &QWidget::setEnabled);
         connect(check, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
         connect(edit, &QDateEdit::dateChanged, this, [this, check = check] {
@@ -78,41 +93,69 @@ RecordFilterBar::RecordFilterBar(QWidget* parent)
             }
         });
     }
-    connect(new_, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
+    connect(&new_, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
 }
 
 void RecordFilterBar::setKinds(const QStringList& kinds) {
-    const QString chosen = kind_->currentIndex() > 0 ? kind_->currentText() : QString();
+    const QString chosen = kind_.currentIndex() > 0 ? kind_.currentText() : QString();
     const QSignalBlocker blocker(kind_);
-    kind_->clear();
-    kind_->addItem(tr("All kinds"));
-    kind_->addItems(kinds);
-    const int again = chosen.isEmpty() ? 0 : kind_->findText(chosen);
+    kind_.clear();
+    kind_.addItem(tr("All kinds"));
+    kind_.addItems(kinds);
+    const int again = chosen.isEmpty() ? 0 : kind_.findText(chosen);
     if (!chosen.isEmpty() && again < 0) {
-        kind_->addItem(chosen); // a kind no longer present stays chosen until changed
+        kind_.addItem(chosen); // a kind no longer present stays chosen until changed
     }
-    kind_->setCurrentIndex(chosen.isEmpty() ? 0 : kind_->findText(chosen));
+    kind_.setCurrentIndex(chosen.isEmpty() ? 0 : kind_.findText(chosen));
 }
 
 library::RecordFilter RecordFilterBar::filter() const {
     library::RecordFilter filter;
-    filter.search = search_->text().trimmed().toStdString();
-    if (kind_->currentIndex() > 0) {
-        filter.kind = kind_->currentText().toStdString();
+    filter.search = search_.text().trimmed().toStdString();
+    if (kind_.currentIndex() > 0) {
+        filter.kind = kind_.currentText().toStdString();
     }
-    if (sinceOn_->isChecked()) {
-        filter.since = since_->date();
+    if (sinceOn_.isChecked()) {
+        filter.since = since_.date();
     }
-    if (untilOn_->isChecked()) {
-        filter.until = until_->date();
+    if (untilOn_.isChecked()) {
+        filter.until = until_.date();
     }
-    filter.onlyNew = new_->isChecked();
+    filter.onlyNew = new_.isChecked();
+    filter.asset = scope_.kind == AssetScope::Kind::Asset ? scope_.path.toStdString() : "";
+    filter.unassigned = scope_.kind == AssetScope::Kind::Unassigned;
     return filter;
 }
 
+void RecordFilterBar::setScope(const AssetScope& scope) {
+    const bool changed = scope != scope_;
+    scope_ = scope;
+    scopeLabel_.setText(scopeText());
+    scopeLabel_.setToolTip(scope_.kind == AssetScope::Kind::Asset
+                               ? tr("The tests of %1 and of the assets below it").arg(scope_.path)
+                               : scopeText());
+    scopeLabel_.setVisible(scope_.kind != AssetScope::Kind::AllTests);
+    clearScope_.setVisible(scope_.kind != AssetScope::Kind::AllTests);
+    if (changed) {
+        emit filterChanged();
+    }
+}
+
+QString RecordFilterBar::scopeText() const {
+    switch (scope_.kind) {
+    case AssetScope::Kind::Unassigned:
+        return tr("Unassigned tests");
+    case AssetScope::Kind::Asset:
+        return tr("Asset: %1").arg(scope_.path);
+    case AssetScope::Kind::AllTests:
+        break;
+    }
+    return tr("All tests");
+}
+
 void RecordFilterBar::focusSearch() {
-    search_->setFocus(Qt::ShortcutFocusReason);
-    search_->selectAll();
+    search_.setFocus(Qt::ShortcutFocusReason);
+    search_.selectAll();
 }
 
 void RecordFilterBar::clear() {
@@ -126,15 +169,18 @@ void RecordFilterBar::showOnlyNew() {
 void RecordFilterBar::setOnlyNew(bool onlyNew) {
     {
         const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_);
-        search_->clear();
-        kind_->setCurrentIndex(0);
-        sinceOn_->setChecked(false);
-        untilOn_->setChecked(false);
-        since_->setEnabled(false);
-        until_->setEnabled(false);
-        new_->setChecked(onlyNew);
+        search_.clear();
+        kind_.setCurrentIndex(0);
+        sinceOn_.setChecked(false);
+        untilOn_.setChecked(false);
+        since_.setEnabled(false);
+        until_.setEnabled(false);
+        new_.setChecked(onlyNew);
     }
-    typing_->stop();
+    scope_ = {};
+    scopeLabel_.hide();
+    clearScope_.hide();
+    typing_.stop();
     emit filterChanged();
 }
 

@@ -1,21 +1,25 @@
 #pragma once
 
 #include "library/RecordSelection.h"
+#include "records/AssetTreeModel.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStringList>
+#include <QTimer>
+#include <QToolButton>
 #include <QWidget>
-
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLineEdit;
-class QTimer;
 
 namespace varne::records {
 
 // The filters above the table, each the twin of a selection option of `varne history` and
-// `varne export`: the search box (--search), the kind (--kind), the date range (--since,
-// --until) and "new in the latest download" (--new).
+// `varne export`: the asset chosen in the tree (--asset, --unassigned), the search box
+// (--search), the kind (--kind), the date range (--since, --until) and "new in the latest
+// download" (--new).
 class RecordFilterBar : public QWidget {
     Q_OBJECT
 public:
@@ -26,18 +30,23 @@ public:
     library::RecordFilter filter() const;
     // Puts the keyboard focus in the search box, its text selected (Ctrl+F).
     void focusSearch();
-    // Clears every filter.
+    // The asset whose tests are shown (from the tree); said at the bar's start.
+    void setScope(const AssetScope& scope);
+    const AssetScope& scope() const { return scope_; }
+    QString scopeText() const;
+    // Clears every filter, the asset too.
     void clear();
     // Clears every filter but "new in the latest download", which it sets.
     void showOnlyNew();
 
-    QLineEdit* searchBox() const { return search_; }
-    QComboBox* kindBox() const { return kind_; }
-    QCheckBox* sinceCheck() const { return sinceOn_; }
-    QDateEdit* sinceEdit() const { return since_; }
-    QCheckBox* untilCheck() const { return untilOn_; }
-    QDateEdit* untilEdit() const { return until_; }
-    QCheckBox* newCheck() const { return new_; }
+    QLineEdit* searchBox() { return &search_; }
+    QComboBox* kindBox() { return &kind_; }
+    QCheckBox* sinceCheck() { return &sinceOn_; }
+    QDateEdit* sinceEdit() { return &since_; }
+    QCheckBox* untilCheck() { return &untilOn_; }
+    QDateEdit* untilEdit() { return &until_; }
+    QCheckBox* newCheck() { return &new_; }
+    QToolButton* clearScopeButton() { return &clearScope_; }
 
 signals:
     // A filter changed; typing in the search box signals once it pauses.
@@ -46,14 +55,19 @@ signals:
 private:
     void setOnlyNew(bool onlyNew);
 
-    QLineEdit* search_;
-    QComboBox* kind_;
-    QCheckBox* sinceOn_;
-    QDateEdit* since_;
-    QCheckBox* untilOn_;
-    QDateEdit* until_;
-    QCheckBox* new_;
-    QTimer* typing_;
+    AssetScope scope_;
+    QHBoxLayout layout_{this};
+    QLabel scopeLabel_{this};
+    QToolButton clearScope_{this};
+    QLineEdit search_{this};
+    QLabel kindLabel_{this};
+    QComboBox kind_{this};
+    QCheckBox sinceOn_{this};
+    QDateEdit since_{this};
+    QCheckBox untilOn_{this};
+    QDateEdit until_{this};
+    QCheckBox new_{this};
+    QTimer typing_{this};
 };
 
 } // namespace varne::records

@@ -1,11 +1,15 @@
 #include "records/RecordTableModel.h"
 
 #include "export/ExportText.h"
+#include "export/HistoryLine.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/StoredVerdicts.h"
+#include "records/AssetTreeModel.h"
+#include "report/model/RecordFingerprint.h"
 
 #include <QDateTime>
+#include <QMimeData>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,7 +36,32 @@ QString downloadCountSql() {
                           "WHERE dr.record_id = r.id)");
 }
 
+// The path of the asset that `records r` belongs to; NULL for none.
+QString assetPathSql() {
+    return QStringLiteral("(SELECT a.path FROM assignments s JOIN assets a ON a.id = s.asset_id "
+                          "WHERE s.record_id = r.id)");
+}
+
+// The number of notes on the test of `records r`.
+QString noteCountSql() {
+    return QStringLiteral("(SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id)");
+}
+
 } // namespace
+
+QString HistoryLineOf(const RecordRow& row) {
+    ExportedRecord test;
+    test.fingerprint = row.fingerprint.toStdString();
+    test.record.date = row.dateText.toStdString();
+    test.record.heading = row.headingText.toStdString();
+    test.record.result = row.resultText.toStdString();
+    if (!row.asset.isEmpty()) {
+        test.asset = row.asset.toStdString();
+    }
+    test.assessment.verdict = assessment::ParseVerdict(row.verdict.toStdString())
+                                  .value_or(assessment::Verdict::NotAssessed);
+    return QString::fromStdString(HistoryLine(test));
+}
 
 RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -59,10 +88,9 @@ void RecordTableModel::readCounts() {
     shown_ = 0;
     total_ = 0;
     counting_ = false;
-    if (counter_ != nullptr) {
+    if (counter_) {
         counter_->disconnect(this);
-        counter_->deleteLater(); // its count, for an earlier filter, is dropped
-        counter_ = nullptr;
+        counter_.reset(); // its count, for an earlier filter, is dropped
     }
     if (library_ == nullptr) {
         return;
@@ -102,8 +130,9 @@ void RecordTableModel::readCounts() {
 
 void RecordTableModel::countInBackground() {
     counting_ = true;
-    counter_ = new QFutureWatcher<qlonglong>(this);
-    connect(counter_, &QFutureWatcher<qlonglong>::finished, this, &RecordTableModel::takeCount);
+    counter_.reset(std::make_unique<QFutureWatcher<qlonglong>>(this).release());
+    connect(counter_.get(), &QFutureWatcher<qlonglong>::finished, this,
+            &RecordTableModel::takeCount);
     counter_->setFuture(QtConcurrent::run([location = library_->location(),
                                            filter = filter_]() -> qlonglong {
         try {
@@ -130,11 +159,9 @@ void RecordTableModel::countInBackground() {
 }
 
 void RecordTableModel::takeCount() {
-    QFutureWatcher<qlonglong>* counter = counter_;
-    counter_ = nullptr;
     counting_ = false;
-    const qlonglong counted = counter->result();
-    counter->deleteLater();
+    const qlonglong counted = counter_->result();
+    counter_.reset();
     if (counted < 0) {
         readError_ = tr("the tests shown could not be counted");
         emit readFailed(readError_);
@@ -162,10 +189,19 @@ QString RecordTableModel::orderSql() const {
             : QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) DESC, "
                              "r.tested_at ASC, r.id ASC");
     switch (sortColumn_) {
+    case IdColumn:
+        return QStringLiteral("r.fingerprint") + direction;
+    case AssetColumn:
+        // The tests of no asset first in the ascending order, on every engine.
+        return QStringLiteral("COALESCE((SELECT a.path_folded FROM assignments s JOIN assets a "
+                              "ON a.id = s.asset_id WHERE s.record_id = r.id), '')") +
+               direction + QStringLiteral(", ") + testOrder;
     case TestColumn:
         return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
     case ResultColumn:
         return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
+    case NotesColumn:
+        return noteCountSql() + direction + QStringLiteral(", ") + testOrder;
     case DownloadsColumn:
         return downloadCountSql() + direction + QStringLiteral(", ") + testOrder;
     default:
@@ -218,7 +254,9 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         const qlonglong id = ids.value(0).toLongLong();
         indexOf.emplace(id, rowsRead.size());
         idList << QString::number(id);
-        rowsRead.push_back(RecordRow{id, {}, {}, {}, {}, 0, {}, {}});
+        RecordRow row;
+        row.id = id;
+        rowsRead.push_back(std::move(row));
     }
     ids.finish();
     if (!rowsRead.empty()) {
@@ -230,6 +268,9 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
                            "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
                            "d.downloaded_at, d.id LIMIT 1), ") +
+            assetPathSql() + QStringLiteral(", ") + noteCountSql() +
+            QStringLiteral(", (SELECT n.text FROM notes n WHERE n.record_id = r.id ORDER BY "
+                           "n.written_at DESC, n.id DESC LIMIT 1), ") +
             library::VerdictColumnSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
             idList.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!query.exec(sql)) {
@@ -244,12 +285,18 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             }
             RecordRow& row = rowsRead[found->second];
             row.fingerprint = query.value(1).toString();
-            row.date = oneLine(query.value(2).toString(), " ");
-            row.test = oneLine(query.value(3).toString(), " ");
-            row.result = oneLine(query.value(4).toString(), " / ");
+            row.dateText = query.value(2).toString();
+            row.headingText = query.value(3).toString();
+            row.resultText = query.value(4).toString();
+            row.date = oneLine(row.dateText, " ");
+            row.test = oneLine(row.headingText, " ");
+            row.result = oneLine(row.resultText, " / ");
             row.downloads = query.value(5).toInt();
             row.firstDownload = downloadTime(query.value(6).toString());
-            row.verdict = query.value(7).toString();
+            row.asset = query.value(7).toString();
+            row.notes = query.value(8).toInt();
+            row.latestNote = query.value(9).toString();
+            row.verdict = query.value(10).toString();
         }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
@@ -295,6 +342,9 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::TextAlignmentRole && index.column() == NotesColumn) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    }
     if (!index.isValid() ||
         (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)) {
         return {};
@@ -304,12 +354,26 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     switch (index.column()) {
+    case IdColumn:
+        return QString::fromStdString(ShortTestId(row->fingerprint.toStdString()));
     case TimeColumn:
         return row->date;
     case TestColumn:
         return row->test;
     case ResultColumn:
         return row->result;
+    case AssetColumn:
+        return row->asset;
+    case NotesColumn:
+        if (row->notes == 0) {
+            return QString();
+        }
+        if (role == Qt::ToolTipRole) {
+            return (row->notes == 1 ? tr("1 note: %1")
+                                    : tr("%1 notes, the latest: %2").arg(row->notes))
+                .arg(row->latestNote);
+        }
+        return QString::number(row->notes);
     case DownloadsColumn:
         if (row->downloads <= 1) {
             return row->firstDownload;
@@ -325,12 +389,18 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return QAbstractTableModel::headerData(section, orientation, role);
     }
     switch (section) {
+    case IdColumn:
+        return tr("ID");
     case TimeColumn:
         return tr("Test time");
     case TestColumn:
         return tr("Test");
     case ResultColumn:
         return tr("Result");
+    case AssetColumn:
+        return tr("Asset");
+    case NotesColumn:
+        return tr("Notes");
     case DownloadsColumn:
         return tr("Downloaded");
     default:
@@ -351,6 +421,46 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
     pages_.clear();
     recentPages_.clear();
     endResetModel();
+}
+
+Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled
+                           : Qt::NoItemFlags;
+}
+
+QStringList RecordTableModel::mimeTypes() const {
+    return {QString::fromLatin1(kTestsMimeType)};
+}
+
+QMimeData* RecordTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::vector<int> rows;
+    rows.reserve(static_cast<std::size_t>(indexes.size()));
+    for (const QModelIndex& index : indexes) {
+        rows.push_back(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QStringList fingerprints;
+    QStringList lines;
+    for (const int number : rows) {
+        if (const auto row = rowAt(number)) {
+            fingerprints << row->fingerprint;
+            lines << HistoryLineOf(*row);
+        }
+    }
+    if (fingerprints.isEmpty()) {
+        return nullptr;
+    }
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QString::fromLatin1(kTestsMimeType),
+                  fingerprints.join(QLatin1Char('\n')).toLatin1());
+    data->setText(lines.join(QLatin1Char('\n')));
+    return data.release(); // the drag takes it
+}
+
+Qt::DropActions RecordTableModel::supportedDragActions() const {
+    // Moved onto an asset (Shift) takes tests from other assets too; the rows stay.
+    return Qt::CopyAction | Qt::MoveAction;
 }
 
 } // namespace varne::records

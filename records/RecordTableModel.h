@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstddef>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -27,7 +28,17 @@ struct RecordRow {
     int downloads = 0;
     QString firstDownload; // the local time of the earliest download that held it
     QString verdict;       // "pass", "fail" or "not assessed", as history prints it
+    QString asset;         // the path of the asset it belongs to; empty for none
+    int notes = 0;
+    QString latestNote; // the text of the newest note; empty for none
+    // The report's own texts, lines as they are.
+    QString dateText;
+    QString headingText;
+    QString resultText;
 };
+
+// The row as `varne history` prints its test.
+QString HistoryLineOf(const RecordRow& row);
 
 // The tests of a library that a filter selects, in pages read when the view first shows one of
 // their rows: a library of any size opens at once, and only the pages near what the view shows
@@ -35,7 +46,16 @@ struct RecordRow {
 class RecordTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { TimeColumn, TestColumn, ResultColumn, DownloadsColumn, ColumnCount };
+    enum Column {
+        IdColumn,
+        TimeColumn,
+        TestColumn,
+        AssetColumn,
+        NotesColumn,
+        ResultColumn,
+        DownloadsColumn,
+        ColumnCount
+    };
     // Rows per page read at once, and pages kept.
     static constexpr int kPageRows = 200;
     static constexpr std::size_t kKeptPages = 24;
@@ -69,6 +89,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Rows are dragged as their tests' fingerprints (kTestsMimeType), and as the lines history
+    // prints for them.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 signals:
     // The library failed while the model read it; readError() tells why.
@@ -91,7 +117,12 @@ private:
     qlonglong shown_ = 0;
     qlonglong total_ = 0;
     bool counting_ = false;
-    QFutureWatcher<qlonglong>* counter_ = nullptr; // the count under way, for this filter
+    // Dropped with deleteLater: a count is dropped from its own signal too.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
+    // The count under way, for this filter.
+    std::unique_ptr<QFutureWatcher<qlonglong>, DeleteLater> counter_;
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first

@@ -8,8 +8,13 @@ const QString kLastLibrary = QStringLiteral("library/last");
 const QString kRecentLibraries = QStringLiteral("library/recent");
 const QString kGeometry = QStringLiteral("window/geometry");
 const QString kWindowState = QStringLiteral("window/state");
-const QString kSplitter = QStringLiteral("window/splitter");
-const QString kColumns = QStringLiteral("window/columns");
+// The panes (the asset tree, the table, the detail pane) and the table's columns (ID to
+// downloads, with the asset and the notes) since the window has assets: the layouts kept before
+// them do not fit.
+const QString kSplitter = QStringLiteral("window/panes");
+const QString kColumns = QStringLiteral("window/table-columns");
+const QString kDueWithin = QStringLiteral("due/within");
+constexpr int kDefaultDueWithinDays = 30;
 const QString kDownloadOutput = QStringLiteral("download/output");
 
 } // namespace
@@ -42,6 +47,16 @@ QString RecordsSettings::downloadOutput() const {
 
 void RecordsSettings::setDownloadOutput(const QString& name) {
     settings_.setValue(kDownloadOutput, name);
+}
+
+int RecordsSettings::dueWithinDays() const {
+    bool ok = false;
+    const int days = settings_.value(kDueWithin, kDefaultDueWithinDays).toInt(&ok);
+    return ok && days >= 0 ? days : kDefaultDueWithinDays;
+}
+
+void RecordsSettings::setDueWithinDays(int days) {
+    settings_.setValue(kDueWithin, days);
 }
 
 QByteArray RecordsSettings::geometry() const {

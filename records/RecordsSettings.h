@@ -25,6 +25,10 @@ public:
     QString downloadOutput() const;
     void setDownloadOutput(const QString& name);
 
+    // The days ahead that the due list looks (30 when not chosen, as `varne due`).
+    int dueWithinDays() const;
+    void setDueWithinDays(int days);
+
     QByteArray geometry() const;
     void setGeometry(const QByteArray& state);
     QByteArray windowState() const;

@@ -4,6 +4,8 @@
 #include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
 #include "export/ExportFormat.h"
+#include "library/AssetFacts.h"
+#include "library/DueDates.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
@@ -18,7 +20,6 @@
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "report/files/OutputFile.h"
-#include "report/model/RecordFingerprint.h"
 #include "report/model/ReportFacts.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -83,11 +85,7 @@ bool isRawDownload(const QUrl& url) {
 
 } // namespace
 
-RecordsWindow::RecordsWindow(QWidget* parent)
-    : QMainWindow(parent), model_(new RecordTableModel(this)), filterBar_(nullptr),
-      detail_(nullptr), table_(nullptr), splitter_(nullptr), messages_(nullptr),
-      watcher_(new LibraryWatcher(this)), countLabel_(new QLabel(this)),
-      libraryLabel_(new QLabel(this)), outputGroup_(this) {
+RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup_(this) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
@@ -96,23 +94,53 @@ RecordsWindow::RecordsWindow(QWidget* parent)
     buildMenus();
     buildToolBar();
     buildCentre();
-    countLabel_->setAccessibleName(tr("Tests shown"));
-    libraryLabel_->setAccessibleName(tr("Library"));
-    libraryLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->addWidget(countLabel_, 1);
+    countLabel_.setAccessibleName(tr("Tests shown"));
+    libraryLabel_.setAccessibleName(tr("Library"));
+    libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(&countLabel_, 1);
     statusBar()->addPermanentWidget(&progress_);
     statusBar()->addPermanentWidget(&testerState_);
-    statusBar()->addPermanentWidget(libraryLabel_);
-    connect(model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
-    connect(model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
-    connect(watcher_, &LibraryWatcher::downloadsAdded, this, &RecordsWindow::reloadAfterAdd);
+    statusBar()->addPermanentWidget(&libraryLabel_);
+    connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
+    connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
+    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, [this] {
+        reloadAssets();
+        reloadAfterAdd();
+    });
+
+    // The asset tree, the due list and the changes of the library.
+    connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
+        filterBar_.setScope(scope);
+        changes_.updateActions();
+    });
+    connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
+    connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
+        messages_.showMessage(error ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                              text);
+    });
+    connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
+    connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
+            &LibraryChanges::updateActions);
+    connect(&due_, &DueListDock::withinChanged, this, &RecordsWindow::showDue);
+    connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            showDue();
+        }
+    });
+    connect(&due_, &DueListDock::assetActivated, this, [this](const QString& path) {
+        if (tree_.choose({AssetScope::Kind::Asset, path})) {
+            tree_.setFocus(Qt::OtherFocusReason);
+        }
+    });
+    addDockWidget(Qt::BottomDockWidgetArea, &due_);
+    due_.hide();
     restoreSettings();
     updateStatus();
 }
 
 RecordsWindow::~RecordsWindow() {
-    watcher_->watch(nullptr);
-    model_->setLibrary(nullptr);
+    watcher_.watch(nullptr);
+    model_.setLibrary(nullptr);
 }
 
 QAction* RecordsWindow::action(const QString& objectName) const {
@@ -127,76 +155,74 @@ QAction* RecordsWindow::action(const QString& objectName) const {
 }
 
 void RecordsWindow::buildActions() {
-    const auto make = [this](const char* name, const QString& text, const QKeySequence& keys,
-                             const QString& tip, const QIcon& icon = {}) {
-        auto* a = new QAction(icon, text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(keys);
-        a->setStatusTip(tip);
-        a->setToolTip(tip);
-        addAction(a);
-        return a;
+    const auto make = [this](QAction& a, const char* name, const QString& text,
+                             const QKeySequence& keys, const QString& tip, const QIcon& icon = {}) {
+        a.setIcon(icon);
+        a.setText(text);
+        a.setObjectName(QLatin1String(name));
+        a.setShortcut(keys);
+        a.setStatusTip(tip);
+        a.setToolTip(tip);
+        addAction(&a);
     };
     const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
         return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
     };
-    openAction_ = make("openLibrary", tr("&Open Library..."), QKeySequence::Open,
-                       tr("Open an SQLite library file or a postgresql:// address"),
-                       themed("document-open", QStyle::SP_DialogOpenButton));
-    importAction_ = make("import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
-                         tr("Add saved raw downloads (.bin) to the library"),
-                         themed("document-import", QStyle::SP_ArrowDown));
-    exportAction_ = make("export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-                         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
-                         themed("document-export", QStyle::SP_DialogSaveButton));
-    printAction_ = make("print", tr("&Print..."), QKeySequence::Print,
-                        tr("Print the tests shown, or the selected rows, with a preview"),
-                        themed("document-print", QStyle::SP_FileDialogDetailedView));
-    quitAction_ = make("quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
-                       themed("application-exit", QStyle::SP_DialogCloseButton));
-    findAction_ = make("find", tr("&Find..."), QKeySequence::Find,
-                       tr("Search the tests by heading, date or result"),
-                       themed("edit-find", QStyle::SP_FileDialogContentsView));
-    clearFiltersAction_ =
-        make("clearFilters", tr("C&lear Filters"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L),
-             tr("Show every test again"), themed("edit-clear", QStyle::SP_DialogResetButton));
-    selectAllAction_ =
-        make("selectAll", tr("Select &All"), QKeySequence::SelectAll, tr("Select every row shown"));
-    copyAction_ = make("copy", tr("&Copy"), QKeySequence::Copy,
-                       tr("Copy the selected rows as varne history prints them"),
-                       themed("edit-copy", QStyle::SP_FileIcon));
-    reloadAction_ =
-        make("reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
-             tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    detailsAction_ = make("details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
-                          tr("Show or hide the pane with the current test in full"));
-    detailsAction_->setCheckable(true);
-    detailsAction_->setChecked(true);
-    aboutAction_ = make("about", tr("&About Varne Records"), {}, tr("The program's version"));
+    make(openAction_, "openLibrary", tr("&Open Library..."), QKeySequence::Open,
+         tr("Open an SQLite library file or a postgresql:// address"),
+         themed("document-open", QStyle::SP_DialogOpenButton));
+    make(importAction_, "import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
+         tr("Add saved raw downloads (.bin) to the library"),
+         themed("document-import", QStyle::SP_ArrowDown));
+    make(exportAction_, "export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
+         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
+         themed("document-export", QStyle::SP_DialogSaveButton));
+    make(printAction_, "print", tr("&Print..."), QKeySequence::Print,
+         tr("Print the tests shown, or the selected rows, with a preview"),
+         themed("document-print", QStyle::SP_FileDialogDetailedView));
+    make(quitAction_, "quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
+         themed("application-exit", QStyle::SP_DialogCloseButton));
+    make(findAction_, "find", tr("&Find..."), QKeySequence::Find,
+         tr("Search the tests by heading, date or result"),
+         themed("edit-find", QStyle::SP_FileDialogContentsView));
+    make(clearFiltersAction_, "clearFilters", tr("C&lear Filters"),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Show every test again"),
+         themed("edit-clear", QStyle::SP_DialogResetButton));
+    make(selectAllAction_, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
+         tr("Select every row shown"));
+    make(copyAction_, "copy", tr("&Copy"), QKeySequence::Copy,
+         tr("Copy the selected rows as varne history prints them"),
+         themed("edit-copy", QStyle::SP_FileIcon));
+    make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
+    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
+         tr("Show or hide the pane with the current test in full"));
+    detailsAction_.setCheckable(true);
+    detailsAction_.setChecked(true);
+    make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
 
-    connect(openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
-    connect(importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
-    connect(exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
-    connect(printAction_, &QAction::triggered, this, &RecordsWindow::print);
-    connect(quitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(findAction_, &QAction::triggered, this, [this] { filterBar_->focusSearch(); });
-    connect(clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_->clear(); });
-    connect(selectAllAction_, &QAction::triggered, this, [this] { table_->selectAll(); });
-    connect(copyAction_, &QAction::triggered, this, [this] {
+    connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
+    connect(&importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
+    connect(&exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
+    connect(&printAction_, &QAction::triggered, this, &RecordsWindow::print);
+    connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
+    connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
+    connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
+    connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
+    connect(&copyAction_, &QAction::triggered, this, [this] {
         QStringList lines;
-        for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
-            if (const auto row = model_->rowAt(index.row())) {
-                lines << QString::fromStdString(ShortTestId(row->fingerprint.toStdString())) +
-                             QStringLiteral(" | ") + row->verdict + QStringLiteral(" | ") +
-                             row->date + QStringLiteral(" | ") + row->test +
-                             (row->result.isEmpty() ? QString()
-                                                    : QStringLiteral(" | ") + row->result);
+        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
+            if (const auto row = model_.rowAt(index.row())) {
+                lines << HistoryLineOf(*row);
             }
         }
         QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
     });
-    connect(reloadAction_, &QAction::triggered, this, &RecordsWindow::reloadAfterAdd);
-    connect(aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
+    connect(&reloadAction_, &QAction::triggered, this, [this] {
+        reloadAssets();
+        reloadAfterAdd();
+    });
+    connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
 void RecordsWindow::buildTester() {
@@ -266,7 +292,7 @@ void RecordsWindow::buildTester() {
                 progress_.repaint();
             });
     connect(tester_.get(), &DownloadFromTester::told, this, [this](const QString& text, bool bad) {
-        messages_->showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
+        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
     });
     connect(tester_.get(), &DownloadFromTester::finished, this, &RecordsWindow::downloadEnded);
     connect(&tester_->action(), &QAction::triggered, this, &RecordsWindow::downloadFromTester);
@@ -288,42 +314,61 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
         if (!library_ && location_) {
             openLibrary(*location_);
         }
-        filterBar_->showOnlyNew();
+        filterBar_.showOnlyNew();
+        reloadAssets();
         reloadAfterAdd();
-        table_->selectAll();
+        table_.selectAll();
     }
     if (!messages.isEmpty()) {
-        messages_->showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                               messages.join(QLatin1Char('\n')));
+        messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                              messages.join(QLatin1Char('\n')));
     }
 }
 
 void RecordsWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(openAction_);
+    file->addAction(&openAction_);
     file->addSeparator();
     file->addAction(&tester_->action());
-    file->addAction(importAction_);
-    file->addAction(exportAction_);
-    file->addAction(printAction_);
+    file->addAction(&importAction_);
+    file->addAction(&exportAction_);
+    file->addAction(&printAction_);
     file->addSeparator();
-    file->addAction(quitAction_);
+    file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(copyAction_);
-    edit->addAction(selectAllAction_);
+    edit->addAction(&copyAction_);
+    edit->addAction(&selectAllAction_);
     edit->addSeparator();
-    edit->addAction(findAction_);
-    edit->addAction(clearFiltersAction_);
+    edit->addAction(&changes_.addNote());
+    edit->addSeparator();
+    edit->addAction(&findAction_);
+    edit->addAction(&clearFiltersAction_);
+    QMenu* assets = menuBar()->addMenu(tr("&Assets"));
+    assets->addAction(&changes_.newAsset());
+    assets->addAction(&changes_.newAssetBelow());
+    assets->addAction(&changes_.editAsset());
+    assets->addAction(&changes_.removeAsset());
+    assets->addSeparator();
+    assets->addAction(&changes_.assignTo());
+    assets->addAction(&changes_.unassign());
+    assets->addSeparator();
+    assets->addAction(due_.toggleViewAction());
     QMenu* tester = menuBar()->addMenu(tr("&Tester"));
     tester->addAction(&tester_->action());
     tester->addSeparator();
     tester->addSection(tr("Report of a Download"));
     tester->addActions(outputGroup_.actions());
     viewMenu_ = menuBar()->addMenu(tr("&View"));
-    viewMenu_->addAction(reloadAction_);
-    viewMenu_->addAction(detailsAction_);
+    viewMenu_->addAction(&reloadAction_);
+    viewMenu_->addAction(&detailsAction_);
+    QAction* dueList = due_.toggleViewAction();
+    dueList->setObjectName(QStringLiteral("dueList"));
+    dueList->setText(tr("D&ue List"));
+    dueList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+    dueList->setStatusTip(tr("Show or hide the assets due for testing"));
+    viewMenu_->addAction(dueList);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(aboutAction_);
+    help->addAction(&aboutAction_);
 }
 
 void RecordsWindow::buildToolBar() {
@@ -332,78 +377,91 @@ void RecordsWindow::buildToolBar() {
     bar->setAccessibleName(tr("Main toolbar"));
     bar->setMovable(false);
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(openAction_);
+    bar->addAction(&openAction_);
     bar->addSeparator();
     bar->addAction(&tester_->action());
-    bar->addAction(importAction_);
-    bar->addAction(exportAction_);
-    bar->addAction(printAction_);
+    bar->addAction(&importAction_);
+    bar->addAction(&exportAction_);
+    bar->addAction(&printAction_);
     bar->addSeparator();
-    bar->addAction(reloadAction_);
+    bar->addAction(&changes_.newAsset());
+    bar->addAction(&changes_.assignTo());
+    bar->addSeparator();
+    bar->addAction(&reloadAction_);
     viewMenu_->addAction(bar->toggleViewAction());
 }
 
 void RecordsWindow::buildCentre() {
-    auto* centre = new QWidget(this);
-    auto* layout = new QVBoxLayout(centre);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    filterBar_ = new RecordFilterBar(centre);
-    layout->addWidget(filterBar_);
-    messages_ = new MessageBar(centre);
-    auto* messageRow = new QWidget(centre);
-    auto* messageLayout = new QVBoxLayout(messageRow);
-    messageLayout->setContentsMargins(6, 0, 6, 4);
-    messageLayout->addWidget(messages_);
-    layout->addWidget(messageRow);
+    centreLayout_.setContentsMargins(0, 0, 0, 0);
+    centreLayout_.setSpacing(0);
+    centreLayout_.addWidget(&filterBar_);
+    messageLayout_.setContentsMargins(6, 0, 6, 4);
+    messageLayout_.addWidget(&messages_);
+    centreLayout_.addWidget(&messageRow_);
 
-    splitter_ = new QSplitter(Qt::Horizontal, centre);
-    splitter_->setObjectName(QStringLiteral("splitter"));
-    splitter_->setChildrenCollapsible(false);
-    table_ = new QTableView(splitter_);
-    table_->setModel(model_);
-    table_->setAccessibleName(tr("Tests"));
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_->setAlternatingRowColors(true);
-    table_->setShowGrid(false);
-    table_->setWordWrap(false);
-    table_->setSortingEnabled(true);
-    table_->setTabKeyNavigation(false);
-    table_->verticalHeader()->hide();
+    splitter_.setObjectName(QStringLiteral("splitter"));
+    splitter_.setChildrenCollapsible(false);
+    tree_.addActions({&changes_.newAsset(), &changes_.newAssetBelow(), &changes_.editAsset(),
+                      &changes_.removeAsset()});
+    tree_.setMinimumWidth(tree_.fontMetrics().averageCharWidth() * 20);
+    table_.setModel(&model_);
+    table_.setItemDelegateForColumn(RecordTableModel::AssetColumn, &assetPaths_);
+    // Rows dragged onto the tree go to its asset.
+    table_.setDragEnabled(true);
+    table_.setDragDropMode(QAbstractItemView::DragOnly);
+    table_.setContextMenuPolicy(Qt::ActionsContextMenu);
+    table_.addActions({&copyAction_, &changes_.assignTo(), &changes_.unassign(),
+                       &changes_.addNote(), &exportAction_});
+    table_.setAccessibleName(tr("Tests"));
+    table_.setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    table_.setAlternatingRowColors(true);
+    table_.setShowGrid(false);
+    table_.setWordWrap(false);
+    table_.setSortingEnabled(true);
+    table_.setTabKeyNavigation(false);
+    table_.verticalHeader()->hide();
     // Fixed rows: a million of them cost the view nothing until shown.
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
-    QHeaderView* header = table_->horizontalHeader();
+    table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_.verticalHeader()->setDefaultSectionSize(table_.fontMetrics().height() + 8);
+    QHeaderView* header = table_.horizontalHeader();
     header->setSortIndicator(RecordTableModel::TimeColumn, Qt::DescendingOrder);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(true);
     header->setHighlightSections(false);
-    const QFontMetrics metrics = table_->fontMetrics();
+    const QFontMetrics metrics = table_.fontMetrics();
     const int padding = 3 * metrics.averageCharWidth();
+    header->resizeSection(RecordTableModel::IdColumn,
+                          metrics.horizontalAdvance(QStringLiteral("3f2a9c01b2")) + padding);
+    header->resizeSection(RecordTableModel::AssetColumn, metrics.averageCharWidth() * 26);
     header->resizeSection(RecordTableModel::TimeColumn,
                           metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
                               padding);
     header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
     header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
+    header->resizeSection(RecordTableModel::NotesColumn,
+                          metrics.horizontalAdvance(tr("Notes")) + padding);
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
-    detail_ = new RecordDetailPane(splitter_);
-    splitter_->addWidget(table_);
-    splitter_->addWidget(detail_);
-    splitter_->setStretchFactor(0, 3);
-    splitter_->setStretchFactor(1, 2);
-    layout->addWidget(splitter_, 1);
-    setCentralWidget(centre);
+    detail_.setAddNoteAction(&changes_.addNote());
+    splitter_.addWidget(&tree_);
+    splitter_.addWidget(&table_);
+    splitter_.addWidget(&detail_);
+    splitter_.setStretchFactor(0, 1);
+    splitter_.setStretchFactor(1, 4);
+    splitter_.setStretchFactor(2, 2);
+    centreLayout_.addWidget(&splitter_, 1);
+    setCentralWidget(&centre_);
 
-    connect(filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(&filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
+    connect(table_.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RecordsWindow::showCurrent);
-    connect(model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
-    connect(detailsAction_, &QAction::toggled, detail_, &QWidget::setVisible);
-    setTabOrder(filterBar_->searchBox(), filterBar_->kindBox());
-    setTabOrder(filterBar_->newCheck(), table_);
+    connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
+    connect(&detailsAction_, &QAction::toggled, &detail_, &QWidget::setVisible);
+    setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
+    setTabOrder(filterBar_.newCheck(), &tree_);
+    setTabOrder(&tree_, &table_);
 }
 
 void RecordsWindow::restoreSettings() {
@@ -412,19 +470,22 @@ void RecordsWindow::restoreSettings() {
         resize(1280, 780);
     }
     restoreState(settings.windowState());
-    splitter_->restoreState(settings.splitterState());
-    if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
-        table_->horizontalHeader()->restoreState(columns);
+    if (!splitter_.restoreState(settings.splitterState())) {
+        const int character = fontMetrics().averageCharWidth();
+        splitter_.setSizes({character * 30, character * 100, character * 62});
     }
-    detailsAction_->setChecked(!detail_->isHidden());
+    if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
+        table_.horizontalHeader()->restoreState(columns);
+    }
+    detailsAction_.setChecked(!detail_.isHidden());
 }
 
 void RecordsWindow::closeEvent(QCloseEvent* event) {
     RecordsSettings settings;
     settings.setGeometry(saveGeometry());
     settings.setWindowState(saveState());
-    settings.setSplitterState(splitter_->saveState());
-    settings.setColumnState(table_->horizontalHeader()->saveState());
+    settings.setSplitterState(splitter_.saveState());
+    settings.setColumnState(table_.horizontalHeader()->saveState());
     event->accept();
 }
 
@@ -433,112 +494,123 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
     const auto location =
         library::ParseLibraryLocation(QFile::encodeName(locationText).toStdString(), error);
     if (!location) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("%1 is not a library location: %2")
-                                   .arg(locationText, QString::fromStdString(error)));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("%1 is not a library location: %2")
+                                  .arg(locationText, QString::fromStdString(error)));
         return false;
     }
     return openLibrary(*location);
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
-    watcher_->watch(nullptr);
-    model_->setLibrary(nullptr);
+    watcher_.watch(nullptr);
+    model_.setLibrary(nullptr);
     library_.reset();
     location_ = location;
     try {
         library_ = std::make_unique<library::RecordLibrary>(location,
                                                             library::RecordLibrary::Access::Read);
     } catch (const library::LibraryError& e) {
-        messages_->showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
+        messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
         setWindowTitle(tr("Varne Records"));
         updateKinds();
+        reloadAssets();
         updateStatus();
         return false;
     }
-    messages_->hide();
+    messages_.hide();
     RecordsSettings().setLastLibrary(
         location.engine == library::LibraryLocation::Engine::SQLite
             ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
             : QString::fromStdString(location.describe()));
     setWindowTitle(tr("%1 — Varne Records").arg(QString::fromStdString(location.describe())));
-    model_->setFilter(filterBar_->filter());
-    model_->setLibrary(library_.get());
-    watcher_->watch(library_.get());
-    if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    model_.setFilter(filterBar_.filter());
+    model_.setLibrary(library_.get());
+    watcher_.watch(library_.get());
+    if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateStatus();
-    // The kinds come after the first rows are shown.
+    // The kinds and the assets come after the first rows are shown.
     QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
-    return model_->readError().isEmpty();
+    QMetaObject::invokeMethod(this, &RecordsWindow::reloadAssets, Qt::QueuedConnection);
+    changes_.updateActions();
+    return model_.readError().isEmpty();
 }
 
 void RecordsWindow::applyFilter() {
-    model_->setFilter(filterBar_->filter());
-    if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (tree_.chosen() != filterBar_.scope()) { // the filters cleared: the tree follows
+        tree_.choose(filterBar_.scope());
+    }
+    model_.setFilter(filterBar_.filter());
+    if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateStatus();
 }
 
 void RecordsWindow::reloadAfterAdd() {
-    const QModelIndex current = table_->currentIndex();
-    const auto currentRow = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
-    model_->reload();
+    const QModelIndex current = table_.currentIndex();
+    const auto currentRow = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+    model_.reload();
     if (currentRow) {
-        const int row = model_->rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
+        const int row = model_.rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
         if (row >= 0) {
-            table_->selectionModel()->setCurrentIndex(model_->index(row, 0),
-                                                      QItemSelectionModel::ClearAndSelect |
-                                                          QItemSelectionModel::Rows);
+            table_.selectionModel()->setCurrentIndex(model_.index(row, 0),
+                                                     QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
         }
-    } else if (model_->rowCount() > 0) {
-        table_->selectionModel()->setCurrentIndex(
-            model_->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else if (model_.rowCount() > 0) {
+        table_.selectionModel()->setCurrentIndex(
+            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     }
     updateKinds();
     updateStatus();
 }
 
 void RecordsWindow::showCurrent() {
-    const QModelIndex current = table_->currentIndex();
-    const auto row = current.isValid() ? model_->rowAt(current.row()) : std::nullopt;
+    const QModelIndex current = table_.currentIndex();
+    const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
     if (!row || !library_) {
-        detail_->showRecord(std::nullopt);
+        detail_.showRecord(std::nullopt);
         return;
     }
     try {
-        detail_->showRecord(ReadRecordDetails(*library_, row->fingerprint));
+        detail_.showRecord(ReadRecordDetails(*library_, row->fingerprint));
     } catch (const library::LibraryError& e) {
-        detail_->showRecord(std::nullopt);
+        detail_.showRecord(std::nullopt);
         tellReadFailure(QString::fromStdString(e.what()));
     }
 }
 
 void RecordsWindow::updateStatus() {
     if (!library_) {
-        countLabel_->setText(tr("No library open"));
-        libraryLabel_->setText(location_ ? QString::fromStdString(location_->describe())
-                                         : QString());
+        countLabel_.setText(tr("No library open"));
+        libraryLabel_.setText(location_ ? QString::fromStdString(location_->describe())
+                                        : QString());
         return;
     }
-    const qlonglong shown = model_->shownCount();
-    if (model_->counting()) {
-        countLabel_->setText(tr("Counting the tests shown of %1…").arg(model_->totalCount()));
+    const qlonglong shown = model_.shownCount();
+    if (model_.counting()) {
+        countLabel_.setText(tr("Counting the tests shown of %1…").arg(model_.totalCount()));
         return;
     }
-    countLabel_->setText(
-        (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
-            .arg(model_->totalCount()));
-    libraryLabel_->setText(
+    QString count = (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
+                        .arg(model_.totalCount());
+    if (filterBar_.scope().kind == AssetScope::Kind::Asset) {
+        count += tr(" · asset %1 and below").arg(filterBar_.scope().path);
+    } else if (filterBar_.scope().kind == AssetScope::Kind::Unassigned) {
+        count += tr(" · of no asset");
+    }
+    countLabel_.setText(count);
+    libraryLabel_.setText(
         tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
 }
 
 QString RecordsWindow::statusText() const {
-    return countLabel_->text() + QStringLiteral(" — ") + libraryLabel_->text();
+    return countLabel_.text() + QStringLiteral(" — ") + libraryLabel_.text();
 }
 
 void RecordsWindow::updateKinds() {
@@ -557,23 +629,143 @@ void RecordsWindow::updateKinds() {
             }
         }
     }
-    filterBar_->setKinds(kinds);
+    filterBar_.setKinds(kinds);
+}
+
+void RecordsWindow::reloadAssets() {
+    if (!library_) {
+        tree_.clear();
+        due_.clear();
+        changes_.updateActions();
+        return;
+    }
+    try {
+        // The tests of no asset: all of them but those assigned (an index counts those).
+        QSqlQuery counts(library_->database());
+        counts.setForwardOnly(true);
+        qlonglong all = 0;
+        qlonglong assigned = 0;
+        if (counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
+                                       "(SELECT COUNT(*) FROM assignments)")) &&
+            counts.next()) {
+            all = counts.value(0).toLongLong();
+            assigned = counts.value(1).toLongLong();
+        }
+        tree_.showAssets(library::ListAssets(*library_, std::nullopt), all, all - assigned);
+    } catch (const library::LibraryError& e) {
+        tree_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+    if (due_.isVisible()) {
+        showDue();
+    }
+    changes_.updateActions();
+}
+
+void RecordsWindow::showDue() {
+    if (!library_) {
+        due_.clear();
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    try {
+        due_.setAssets(library::DueAssets(*library_, today, due_.withinDays()), today);
+    } catch (const library::LibraryError& e) {
+        due_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void RecordsWindow::libraryChanged(const AssetScope& scope) {
+    const AssetScope before = filterBar_.scope();
+    reloadAssets();
+    if (!tree_.choose(scope)) {
+        tree_.choose({});
+    }
+    if (filterBar_.scope() == before) { // the same tests asked for: read again, the row kept
+        reloadAfterAdd();
+    }
+}
+
+void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fingerprints,
+                                 bool move) {
+    // After the drop has ended: the change reads the tree again.
+    QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
+        const auto tests = LibraryChanges::testsOf(fingerprints);
+        if (scope.kind == AssetScope::Kind::Unassigned) {
+            changes_.unassignTests(tests);
+        } else if (scope.kind == AssetScope::Kind::Asset) {
+            changes_.assignTests(scope.path, tests, move);
+        }
+    });
+}
+
+bool RecordsWindow::allRowsSelected() const {
+    const QItemSelectionModel* selection = table_.selectionModel();
+    const int rows = model_.rowCount();
+    if (rows == 0 || model_.counting()) {
+        return false;
+    }
+    qsizetype selected = 0;
+    for (const QItemSelectionRange& range : selection->selection()) {
+        selected += range.bottom() - range.top() + 1;
+    }
+    return selected >= rows && selection->isRowSelected(0) && selection->isRowSelected(rows - 1);
+}
+
+LibraryChanges::Setup RecordsWindow::changesSetup() {
+    LibraryChanges::Setup setup;
+    setup.window = this;
+    setup.tree = &tree_;
+    setup.library = [this]() -> std::optional<library::LibraryLocation> {
+        if (!library_) {
+            return std::nullopt;
+        }
+        return library_->location();
+    };
+    setup.selectedCount = [this]() -> std::size_t {
+        const QItemSelectionModel* selection = table_.selectionModel();
+        if (selection == nullptr || !selection->hasSelection()) {
+            return 0;
+        }
+        return allRowsSelected() ? static_cast<std::size_t>(model_.rowCount())
+                                 : static_cast<std::size_t>(selection->selectedRows().size());
+    };
+    setup.selectedTests = [this](library::RecordLibrary& writer) {
+        // Every row shown: the filter's tests, however many (no row need be read for it).
+        if (allRowsSelected()) {
+            return library::SelectTestKeys(writer, model_.filter());
+        }
+        QStringList fingerprints;
+        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
+            if (const auto row = model_.rowAt(index.row())) {
+                fingerprints << row->fingerprint;
+            }
+        }
+        return LibraryChanges::testsOf(fingerprints)(writer);
+    };
+    setup.currentTest = [this] {
+        const QModelIndex current = table_.currentIndex();
+        const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+        return row ? row->fingerprint : QString();
+    };
+    return setup;
 }
 
 void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_->showMessage(MessageBar::Kind::Error,
-                           tr("The library cannot be read: %1").arg(reason));
+    messages_.showMessage(MessageBar::Kind::Error,
+                          tr("The library cannot be read: %1").arg(reason));
 }
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
-    library::RecordFilter filter = model_->filter();
+    library::RecordFilter filter = model_.filter();
     filterText = library::FilterText(filter);
-    const QModelIndexList selected = table_->selectionModel()->selectedRows();
-    if (selected.size() > 1 && selected.size() < model_->rowCount()) {
+    const QModelIndexList selected = table_.selectionModel()->selectedRows();
+    if (selected.size() > 1 && selected.size() < model_.rowCount()) {
         std::vector<std::string> fingerprints;
         fingerprints.reserve(static_cast<std::size_t>(selected.size()));
         for (const QModelIndex& index : selected) {
-            if (const auto row = model_->rowAt(index.row())) {
+            if (const auto row = model_.rowAt(index.row())) {
                 fingerprints.push_back(row->fingerprint.toStdString());
             }
         }
@@ -584,15 +776,18 @@ library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const
     return filter;
 }
 
-std::optional<std::vector<library::LibraryRecord>>
-RecordsWindow::exportRecords(std::string& filterText) {
+std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
     if (!library_) {
-        messages_->showMessage(MessageBar::Kind::Error, tr("No library is open."));
+        messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
         return std::nullopt;
     }
     try {
-        return library::SelectRecords(*library_, exportFilter(filterText),
-                                      library::RecordDetail::Full);
+        ExportSelection selection;
+        const library::RecordFilter filter = exportFilter(selection.filterText);
+        selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
+        selection.report.assetReport = !filter.asset.empty();
+        return selection;
     } catch (const library::LibraryError& e) {
         tellReadFailure(QString::fromStdString(e.what()));
         return std::nullopt;
@@ -603,53 +798,48 @@ bool RecordsWindow::exportTo(const QString& file) {
     const std::filesystem::path path = QFile::encodeName(file).toStdString();
     const auto format = ExportFormatOfFile(path);
     if (!format) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("%1: the name must end in .csv, .json or .pdf").arg(file));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("%1: the name must end in .csv, .json or .pdf").arg(file));
         return false;
     }
-    std::string filterText;
-    const auto records = exportRecords(filterText);
-    if (!records) {
+    auto selection = exportSelection();
+    if (!selection) {
         return false;
     }
     if (*format == ExportFormat::Pdf) {
         KeptMessages told;
-        const bool written = WritePdfExport(*records, filterText, path, told);
-        messages_->showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
-                               QString::fromStdString(told.text()));
+        const bool written = WritePdfExport(selection->records, selection->filterText, path, told,
+                                            selection->report);
+        messages_.showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
+                              QString::fromStdString(told.text()));
         return written;
     }
-    const std::string bytes = ExportText(*format, *records);
+    const std::string bytes = ExportText(*format, selection->records);
     std::string error;
     if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
-        messages_->showMessage(
+        messages_.showMessage(
             MessageBar::Kind::Error,
             tr("The export could not be written: %1").arg(QString::fromStdString(error)));
         return false;
     }
-    messages_->showMessage(MessageBar::Kind::Information,
-                           tr("%1 tests exported to %2").arg(records->size()).arg(file));
+    messages_.showMessage(MessageBar::Kind::Information,
+                          tr("%1 tests exported to %2").arg(selection->records.size()).arg(file));
     return true;
 }
 
 bool RecordsWindow::printTo(QPrinter& printer) {
-    std::string filterText;
-    const auto records = exportRecords(filterText);
-    if (!records) {
+    auto selection = exportSelection();
+    if (!selection) {
         return false;
     }
-    std::vector<TestRecord> tests;
-    tests.reserve(records->size());
-    for (const library::LibraryRecord& record : *records) {
-        tests.push_back(record.record);
-    }
+    const ExportReport report(selection->records, selection->filterText, selection->report);
     printer.setResolution(kReportResolution);
     printer.setFullPage(true);
     SetReportPageLayout(printer);
     QString error;
-    if (!PaintReport(printer, {ExportFacts(filterText, tests.size()), tests}, error)) {
-        messages_->showMessage(MessageBar::Kind::Error,
-                               tr("The pages could not be printed: %1").arg(error));
+    if (!PaintReport(printer, report.content(), error)) {
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("The pages could not be printed: %1").arg(error));
         return false;
     }
     return true;
@@ -682,15 +872,16 @@ QStringList RecordsWindow::importFiles(const QStringList& files) {
         lines << QString::fromStdString(e.what());
         failed = true;
     }
-    messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                           tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                          tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     if (!library_) {
-        const QString text = messages_->text();
+        const QString text = messages_.text();
         if (openLibrary(*location_)) {
-            messages_->showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                                   text);
+            messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                                  text);
         }
     } else {
+        reloadAssets();
         reloadAfterAdd();
     }
     return lines;
@@ -720,38 +911,37 @@ void RecordsWindow::chooseLibrary() {
     RecordsSettings settings;
     QDialog dialog(this);
     dialog.setWindowTitle(tr("Open Library"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(tr("An SQLite library &file, or a PostgreSQL address "
-                                "postgresql://user@host/dbname:"),
-                             &dialog);
-    layout->addWidget(label);
-    auto* row = new QHBoxLayout;
-    auto* location = new QComboBox(&dialog);
-    location->setEditable(true);
-    location->addItems(settings.recentLibraries());
-    location->setMinimumContentsLength(48);
-    location->setAccessibleName(tr("Library location"));
-    label->setBuddy(location);
-    row->addWidget(location, 1);
-    auto* browse = new QPushButton(tr("&Browse..."), &dialog);
-    browse->setAccessibleName(tr("Choose a library file"));
-    row->addWidget(browse);
-    layout->addLayout(row);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(browse, &QPushButton::clicked, &dialog, [&dialog, location] {
+    QVBoxLayout layout(&dialog);
+    QLabel label(tr("An SQLite library &file, or a PostgreSQL address "
+                    "postgresql://user@host/dbname:"),
+                 &dialog);
+    layout.addWidget(&label);
+    QHBoxLayout row;
+    QComboBox location(&dialog);
+    location.setEditable(true);
+    location.addItems(settings.recentLibraries());
+    location.setMinimumContentsLength(48);
+    location.setAccessibleName(tr("Library location"));
+    label.setBuddy(&location);
+    row.addWidget(&location, 1);
+    QPushButton browse(tr("&Browse..."), &dialog);
+    browse.setAccessibleName(tr("Choose a library file"));
+    row.addWidget(&browse);
+    layout.addLayout(&row);
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
+    layout.addWidget(&buttons);
+    connect(&buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(&buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(&browse, &QPushButton::clicked, &dialog, [&dialog, &location] {
         const QString file = QFileDialog::getOpenFileName(
             &dialog, tr("Open Library"), QString(),
             tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
         if (!file.isEmpty()) {
-            location->setEditText(file);
+            location.setEditText(file);
         }
     });
-    if (dialog.exec() == QDialog::Accepted && !location->currentText().trimmed().isEmpty()) {
-        openLibrary(location->currentText().trimmed());
+    if (dialog.exec() == QDialog::Accepted && !location.currentText().trimmed().isEmpty()) {
+        openLibrary(location.currentText().trimmed());
     }
 }
 

@@ -2,22 +2,33 @@
 
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
+#include "pdf/PdfExport.h"
+#include "records/AssetTree.h"
+#include "records/DueListDock.h"
+#include "records/LibraryChanges.h"
+#include "records/LibraryWatcher.h"
+#include "records/MessageBar.h"
+#include "records/MiddleElidingDelegate.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "report/model/ReportFacts.h"
 
+#include <QAction>
 #include <QActionGroup>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QStringList>
+#include <QTableView>
+#include <QVBoxLayout>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QAction;
-class QLabel;
 class QMenu;
 class QPrinter;
-class QSplitter;
-class QTableView;
 
 namespace varne::library {
 class RecordLibrary;
@@ -26,15 +37,11 @@ class RecordLibrary;
 namespace varne::records {
 
 class DownloadFromTester;
-class LibraryWatcher;
-class MessageBar;
-class RecordDetailPane;
-class RecordFilterBar;
-class RecordTableModel;
 
-// The records window: every test of the record library in a table that filters as
-// `varne history` does, the current test in full beside it, and the library's exports, printing
-// and imports at hand.
+// The records window: the library's assets in a tree, every test of the record library in a
+// table that filters as `varne history` does (by the asset chosen in the tree too), the current
+// test in full beside it, the assets due for testing, and the library's exports, printing,
+// imports and changes (assets, assignment, notes) at hand.
 class RecordsWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -51,7 +58,8 @@ public:
     // counts ("a.bin: 30 tests, 30 new"). Returns those lines (and the failures').
     QStringList importFiles(const QStringList& files);
     // Writes the tests shown (or the selected rows, when more than one is selected) to `file`
-    // in the format its extension names, as `varne export` writes it. False when not written.
+    // in the format its extension names, as `varne export` writes it (a PDF of an asset's tests
+    // with the asset's fields in its header). False when not written.
     bool exportTo(const QString& file);
     // Paints the same pages as the PDF export on a printer.
     bool printTo(QPrinter& printer);
@@ -60,11 +68,14 @@ public:
     bool downloadFromTester();
 
     // What the window holds, for its tests.
-    RecordTableModel& model() const { return *model_; }
-    RecordFilterBar& filterBar() const { return *filterBar_; }
-    RecordDetailPane& detailPane() const { return *detail_; }
-    QTableView& table() const { return *table_; }
-    MessageBar& messageBar() const { return *messages_; }
+    RecordTableModel& model() { return model_; }
+    RecordFilterBar& filterBar() { return filterBar_; }
+    RecordDetailPane& detailPane() { return detail_; }
+    QTableView& table() { return table_; }
+    MessageBar& messageBar() { return messages_; }
+    AssetTree& assetTree() { return tree_; }
+    DueListDock& dueList() { return due_; }
+    LibraryChanges& changes() { return changes_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return library_.get(); }
     DownloadFromTester& tester() const { return *tester_; }
@@ -88,6 +99,14 @@ private:
     void showCurrent();
     void updateStatus();
     void updateKinds();
+    // Reads the assets again: the tree (its counts) and the due list.
+    void reloadAssets();
+    void showDue();
+    // After a change of the library: everything read again, `scope` chosen in the tree.
+    void libraryChanged(const AssetScope& scope);
+    void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
+    LibraryChanges::Setup changesSetup();
+    bool allRowsSelected() const;
     void tellReadFailure(const QString& reason);
     void chooseLibrary();
     void chooseImport();
@@ -97,32 +116,51 @@ private:
     // The filter of what an export or print takes: the filters, narrowed to the selected rows
     // when more than one is selected.
     library::RecordFilter exportFilter(std::string& filterText) const;
-    std::optional<std::vector<library::LibraryRecord>> exportRecords(std::string& filterText);
+    // The tests an export or print takes, and how its PDF report is made: the header opens with
+    // the asset's fields, and the verdicts, drift plots and sign-off are there, when the tree has
+    // an asset chosen (as `varne export --asset`).
+    struct ExportSelection {
+        std::vector<library::LibraryRecord> records;
+        std::string filterText;
+        PdfExportOptions report;
+    };
+    std::optional<ExportSelection> exportSelection();
 
     std::unique_ptr<library::RecordLibrary> library_;
     std::optional<library::LibraryLocation> location_;
-    RecordTableModel* model_;
-    RecordFilterBar* filterBar_;
-    RecordDetailPane* detail_;
-    QTableView* table_;
-    QSplitter* splitter_;
-    MessageBar* messages_;
-    LibraryWatcher* watcher_;
-    QLabel* countLabel_;
-    QLabel* libraryLabel_;
-    QAction* openAction_ = nullptr;
-    QAction* importAction_ = nullptr;
-    QAction* exportAction_ = nullptr;
-    QAction* printAction_ = nullptr;
-    QAction* quitAction_ = nullptr;
-    QAction* findAction_ = nullptr;
-    QAction* clearFiltersAction_ = nullptr;
-    QAction* selectAllAction_ = nullptr;
-    QAction* copyAction_ = nullptr;
-    QAction* reloadAction_ = nullptr;
-    QAction* detailsAction_ = nullptr;
-    QAction* aboutAction_ = nullptr;
-    QMenu* viewMenu_ = nullptr;
+    RecordTableModel model_{this};
+    LibraryWatcher watcher_{this};
+
+    QAction openAction_{this};
+    QAction importAction_{this};
+    QAction exportAction_{this};
+    QAction printAction_{this};
+    QAction quitAction_{this};
+    QAction findAction_{this};
+    QAction clearFiltersAction_{this};
+    QAction selectAllAction_{this};
+    QAction copyAction_{this};
+    QAction reloadAction_{this};
+    QAction detailsAction_{this};
+    QAction aboutAction_{this};
+    QMenu* viewMenu_ = nullptr; // the menu bar's
+
+    // The window's centre, each part after the part it lies in.
+    QWidget centre_{this};
+    QVBoxLayout centreLayout_{&centre_};
+    RecordFilterBar filterBar_{&centre_};
+    QWidget messageRow_{&centre_};
+    QVBoxLayout messageLayout_{&messageRow_};
+    MessageBar messages_{&messageRow_};
+    QSplitter splitter_{Qt::Horizontal, &centre_};
+    AssetTree tree_{&splitter_};
+    QTableView table_{&splitter_};
+    MiddleElidingDelegate assetPaths_{&table_};
+    RecordDetailPane detail_{&splitter_};
+    DueListDock due_{this};
+    LibraryChanges changes_{changesSetup(), this};
+    QLabel countLabel_{this};
+    QLabel libraryLabel_{this};
 
     // The download from the tester: its action, the report it writes, its progress and state.
     std::unique_ptr<DownloadFromTester> tester_;

@@ -1,0 +1,150 @@
+#include "records/AssetEditorDialog.h"
+
+#include "records/AssetKindLabel.h"
+
+#include <QApplication>
+#include <QPalette>
+
+namespace varne::records {
+
+AssetEditorDialog::AssetEditorDialog(Mode mode, Apply apply, QWidget* parent)
+    : QDialog(parent), mode_(mode), apply_(std::move(apply)) {
+    setWindowTitle(mode == Mode::Add ? tr("New Asset") : tr("Edit Asset"));
+    fields_.setTitle(tr("Asset"));
+    fields_.setFlat(true);
+    layout_.addWidget(&fields_);
+
+    path_.setPlaceholderText(tr("North Substation/Bay 3/Feeder relay"));
+    path_.setToolTip(tr("1 to %1 levels separated by \"/\"; every level is an asset of its own, "
+                        "matched ignoring case")
+                         .arg(library::AssetPath::kMostLevels));
+    path_.setAccessibleName(tr("Path"));
+    path_.setMinimumWidth(path_.fontMetrics().averageCharWidth() * 48);
+    form_.addRow(tr("&Path:"), &path_);
+
+    kind_.addItem(tr("(none)"), QString());
+    for (const std::string& kind : library::AssetKinds()) {
+        kind_.addItem(AssetKindLabel(kind), QString::fromStdString(kind));
+    }
+    kind_.setAccessibleName(tr("Kind"));
+    form_.addRow(tr("&Kind:"), &kind_);
+    maker_.setAccessibleName(tr("Maker"));
+    form_.addRow(tr("&Maker:"), &maker_);
+    model_.setAccessibleName(tr("Model"));
+    form_.addRow(tr("M&odel:"), &model_);
+    serial_.setAccessibleName(tr("Serial number"));
+    form_.addRow(tr("&Serial number:"), &serial_);
+    interval_.setRange(0, library::kLongestIntervalMonths);
+    interval_.setSpecialValueText(tr("None"));
+    interval_.setSuffix(tr(" months"));
+    interval_.setAccessibleName(tr("Test interval in months"));
+    interval_.setToolTip(tr("The asset is due this many months after its latest test"));
+    form_.addRow(tr("Test &interval:"), &interval_);
+    notes_.setTabChangesFocus(true);
+    notes_.setAccessibleName(tr("Notes"));
+    notes_.setFixedHeight(notes_.fontMetrics().lineSpacing() * 4 +
+                          2 * static_cast<int>(notes_.document()->documentMargin()) +
+                          2 * notes_.frameWidth());
+    form_.addRow(tr("&Notes:"), &notes_);
+
+    problem_.setWordWrap(true);
+    problem_.setTextFormat(Qt::PlainText);
+    problem_.setAccessibleName(tr("Problem"));
+    QPalette warning = problem_.palette();
+    const bool dark = warning.color(QPalette::Window).lightnessF() < 0.5;
+    warning.setColor(QPalette::WindowText,
+                     dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x20, 0x20));
+    problem_.setPalette(warning);
+    layout_.addWidget(&problem_);
+
+    if (mode == Mode::Edit) {
+        remove_.setText(tr("&Remove Asset..."));
+        remove_.setToolTip(tr("Remove the asset and the assets below it (refused while tests "
+                              "belong to them)"));
+        buttons_.addButton(&remove_, QDialogButtonBox::DestructiveRole);
+        connect(&remove_, &QPushButton::clicked, this, [this] { done(kRemoveChosen); });
+    } else {
+        remove_.hide();
+    }
+    layout_.addWidget(&buttons_);
+    connect(&buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(&buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    for (QLineEdit* edit : {&path_, &maker_, &model_, &serial_}) {
+        connect(edit, &QLineEdit::textChanged, this, &AssetEditorDialog::check);
+    }
+    connect(&kind_, &QComboBox::currentIndexChanged, this, &AssetEditorDialog::check);
+    connect(&interval_, &QSpinBox::valueChanged, this, &AssetEditorDialog::check);
+    connect(&notes_, &QPlainTextEdit::textChanged, this, &AssetEditorDialog::check);
+    path_.setFocus();
+    check();
+}
+
+void AssetEditorDialog::setStartPath(const QString& path) {
+    path_.setText(path);
+}
+
+void AssetEditorDialog::setAsset(const library::Asset& asset) {
+    originalPath_ = QString::fromStdString(asset.path);
+    path_.setText(originalPath_);
+    const int kind = kind_.findData(QString::fromStdString(asset.kind));
+    kind_.setCurrentIndex(kind >= 0 ? kind : 0);
+    maker_.setText(QString::fromStdString(asset.maker));
+    model_.setText(QString::fromStdString(asset.model));
+    serial_.setText(QString::fromStdString(asset.serial));
+    interval_.setValue(asset.intervalMonths.value_or(0));
+    notes_.setPlainText(QString::fromStdString(asset.notes));
+    check();
+}
+
+std::optional<library::AssetPath> AssetEditorDialog::path() const {
+    std::string ignored;
+    return library::AssetPath::parse(path_.text().toStdString(), ignored);
+}
+
+std::optional<library::AssetPath> AssetEditorDialog::rename() const {
+    if (mode_ != Mode::Edit || path_.text().trimmed() == originalPath_) {
+        return std::nullopt;
+    }
+    return path();
+}
+
+library::AssetChanges AssetEditorDialog::changes() const {
+    library::AssetChanges changes;
+    changes.kind = kind_.currentData().toString().toStdString();
+    changes.maker = maker_.text().toStdString();
+    changes.model = model_.text().toStdString();
+    changes.serial = serial_.text().toStdString();
+    changes.intervalMonths = interval_.value();
+    changes.notes = notes_.toPlainText().toStdString();
+    return changes;
+}
+
+QString AssetEditorDialog::problem() const {
+    std::string error;
+    if (!library::AssetPath::parse(path_.text().toStdString(), error)) {
+        return QString::fromStdString(error);
+    }
+    return QString::fromStdString(library::AssetChangesProblem(changes()));
+}
+
+void AssetEditorDialog::check() {
+    const QString text = problem();
+    problem_.setText(text);
+    problem_.setVisible(!text.isEmpty());
+    buttons_.button(QDialogButtonBox::Ok)->setEnabled(text.isEmpty());
+}
+
+void AssetEditorDialog::accept() {
+    if (!problem().isEmpty()) {
+        return;
+    }
+    const QString refusal = apply_ ? apply_(*this) : QString();
+    if (!refusal.isEmpty()) {
+        problem_.setText(refusal);
+        problem_.show();
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace varne::records

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "library/AssetPath.h"
+#include "library/Assets.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <functional>
+#include <optional>
+
+namespace varne::records {
+
+// The asset editor: a new asset's path (its missing parents are added with it), or an asset's
+// path (a new one renames it, with everything below it) and its fields: kind, maker, model,
+// serial number, test interval and notes. What the library would refuse as malformed is told
+// while typing and keeps OK disabled; what it refuses on applying (an asset already there, a
+// path below itself) is told in the dialog, which stays open.
+class AssetEditorDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Add, Edit };
+    // The dialog's result when "Remove Asset..." was chosen (Edit).
+    static constexpr int kRemoveChosen = 2;
+    // Makes the change the form holds; gives the library's refusal, empty when it was made.
+    using Apply = std::function<QString(const AssetEditorDialog&)>;
+
+    AssetEditorDialog(Mode mode, Apply apply, QWidget* parent = nullptr);
+
+    // Add: the path to start with (the levels above, for an asset below another).
+    void setStartPath(const QString& path);
+    // Edit: the asset as it is.
+    void setAsset(const library::Asset& asset);
+
+    Mode mode() const { return mode_; }
+    // The path written; nothing when it is malformed.
+    std::optional<library::AssetPath> path() const;
+    // Edit: the new path when it differs from the asset's.
+    std::optional<library::AssetPath> rename() const;
+    // Every field as the form holds it.
+    library::AssetChanges changes() const;
+    // Why the form cannot be applied; empty when it can.
+    QString problem() const;
+
+    QLineEdit& pathEdit() { return path_; }
+    QComboBox& kindBox() { return kind_; }
+    QLineEdit& makerEdit() { return maker_; }
+    QLineEdit& modelEdit() { return model_; }
+    QLineEdit& serialEdit() { return serial_; }
+    QSpinBox& intervalBox() { return interval_; }
+    QPlainTextEdit& notesEdit() { return notes_; }
+    QDialogButtonBox& buttons() { return buttons_; }
+    QPushButton& removeButton() { return remove_; }
+    QString shownProblem() const { return problem_.text(); }
+
+    void accept() override;
+
+private:
+    void check();
+
+    Mode mode_;
+    Apply apply_;
+    QString originalPath_;
+
+    QVBoxLayout layout_{this};
+    QGroupBox fields_{this};
+    QFormLayout form_{&fields_};
+    QLineEdit path_{&fields_};
+    QComboBox kind_{&fields_};
+    QLineEdit maker_{&fields_};
+    QLineEdit model_{&fields_};
+    QLineEdit serial_{&fields_};
+    QSpinBox interval_{&fields_};
+    QPlainTextEdit notes_{&fields_};
+    QLabel problem_{this};
+    QDialogButtonBox buttons_{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this};
+    QPushButton remove_{this};
+};
+
+} // namespace varne::records

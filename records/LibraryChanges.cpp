@@ -1,0 +1,311 @@
+#include "records/LibraryChanges.h"
+
+#include "base/LoginName.h"
+#include "library/AssetPath.h"
+#include "library/AssignmentText.h"
+#include "library/Assignments.h"
+#include "library/EditRefused.h"
+#include "library/Notes.h"
+#include "library/TestKey.h"
+#include "records/AssetEditorDialog.h"
+#include "records/AssetTree.h"
+#include "records/AssignDialog.h"
+#include "records/LibraryEdit.h"
+#include "report/model/RecordFingerprint.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStyle>
+#include <vector>
+
+namespace varne::records {
+
+namespace {
+
+library::AssetPath pathOf(const QString& text) {
+    std::string error;
+    auto path = library::AssetPath::parse(text.toStdString(), error);
+    if (!path) {
+        throw library::EditRefused(error);
+    }
+    return *std::move(path);
+}
+
+QString withoutLastLineEnd(QString text) {
+    while (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
+LibraryChanges::TestChoice LibraryChanges::testsOf(const QStringList& fingerprints) {
+    std::vector<std::string> wanted;
+    wanted.reserve(static_cast<std::size_t>(fingerprints.size()));
+    for (const QString& fingerprint : fingerprints) {
+        wanted.push_back(fingerprint.toStdString());
+    }
+    return [wanted = std::move(wanted)](library::RecordLibrary& library) {
+        return library::TestKeysOf(library, wanted);
+    };
+}
+
+LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {
+    const auto make = [](QAction& a, const char* name, const QString& text,
+                         const QKeySequence& keys, const QString& tip, const QIcon& icon = {}) {
+        a.setObjectName(QLatin1String(name));
+        a.setText(text);
+        a.setShortcut(keys);
+        a.setStatusTip(tip);
+        a.setToolTip(tip);
+        a.setIcon(icon);
+    };
+    QStyle* style = QApplication::style();
+    make(newAsset_, "newAsset", tr("&New Asset..."), QKeySequence::New,
+         tr("Add an asset (a relay, CT, breaker ...) by its path"),
+         QIcon::fromTheme(QStringLiteral("list-add"),
+                          style->standardIcon(QStyle::SP_FileDialogNewFolder)));
+    make(newAssetBelow_, "newAssetBelow", tr("New Asset &Below..."),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N), tr("Add an asset below the one chosen"));
+    make(editAsset_, "editAsset", tr("&Edit Asset..."), QKeySequence(Qt::Key_F2),
+         tr("Change the fields of the asset chosen, or its path"),
+         QIcon::fromTheme(QStringLiteral("document-properties")));
+    make(removeAsset_, "removeAsset", tr("&Remove Asset..."), QKeySequence::Delete,
+         tr("Remove the asset chosen and the assets below it (refused while tests belong to "
+            "them)"),
+         QIcon::fromTheme(QStringLiteral("list-remove")));
+    make(assignTo_, "assignTo", tr("&Assign to..."), QKeySequence(Qt::CTRL | Qt::Key_T),
+         tr("Put the selected tests under an asset (rows dropped on the tree do the same)"),
+         QIcon::fromTheme(QStringLiteral("go-jump"), style->standardIcon(QStyle::SP_ArrowRight)));
+    make(unassign_, "unassign", tr("&Unassign"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T),
+         tr("Take the selected tests off their assets"));
+    make(addNote_, "addNote", tr("Add &Note..."), QKeySequence(Qt::CTRL | Qt::Key_M),
+         tr("Add a note to the current test (its measured data never change)"),
+         QIcon::fromTheme(QStringLiteral("document-edit"),
+                          style->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    // Delete removes an asset only where the tree has the focus (the action is added to it).
+    removeAsset_.setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(&newAsset_, &QAction::triggered, this, [this] { addAsset(false); });
+    connect(&newAssetBelow_, &QAction::triggered, this, [this] { addAsset(true); });
+    connect(&editAsset_, &QAction::triggered, this, &LibraryChanges::edit);
+    connect(&removeAsset_, &QAction::triggered, this, &LibraryChanges::remove);
+    connect(&assignTo_, &QAction::triggered, this, &LibraryChanges::assignSelected);
+    connect(&unassign_, &QAction::triggered, this, [this] { unassignTests(setup_.selectedTests); });
+    connect(&addNote_, &QAction::triggered, this, &LibraryChanges::note);
+    updateActions();
+}
+
+void LibraryChanges::updateActions() {
+    const bool open = setup_.library().has_value();
+    const bool asset = open && setup_.tree->chosenAsset() != nullptr;
+    const bool selected = open && setup_.selectedCount() > 0;
+    newAsset_.setEnabled(open);
+    newAssetBelow_.setEnabled(asset);
+    editAsset_.setEnabled(asset);
+    removeAsset_.setEnabled(asset);
+    assignTo_.setEnabled(selected && !setup_.tree->assets().empty());
+    unassign_.setEnabled(selected);
+    addNote_.setEnabled(open && !setup_.currentTest().isEmpty());
+}
+
+void LibraryChanges::addAsset(bool below) {
+    const auto location = setup_.library();
+    const library::AssetOverview* above = setup_.tree->chosenAsset();
+    if (!location || (below && above == nullptr)) {
+        return;
+    }
+    QString added;
+    AssetEditorDialog dialog(
+        AssetEditorDialog::Mode::Add,
+        [&](const AssetEditorDialog& form) {
+            const EditOutcome outcome =
+                EditLibrary(*location, [&](library::RecordLibrary& library) {
+                    return library::AddAsset(library, *form.path(), form.changes()).path;
+                });
+            added = outcome.made ? outcome.text : QString();
+            return outcome.made ? QString() : outcome.text;
+        },
+        setup_.window);
+    if (below) {
+        dialog.setStartPath(QString::fromStdString(above->asset.path) + QLatin1Char('/'));
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    emit told(tr("Added the asset %1.").arg(added), false);
+    emit changed({AssetScope::Kind::Asset, added});
+}
+
+void LibraryChanges::edit() {
+    const auto location = setup_.library();
+    const library::AssetOverview* chosen = setup_.tree->chosenAsset();
+    if (!location || chosen == nullptr) {
+        return;
+    }
+    const library::Asset before = chosen->asset;
+    QString after;
+    AssetEditorDialog dialog(
+        AssetEditorDialog::Mode::Edit,
+        [&](const AssetEditorDialog& form) {
+            const EditOutcome outcome =
+                EditLibrary(*location, [&](library::RecordLibrary& library) {
+                    return library::EditAsset(library, pathOf(QString::fromStdString(before.path)),
+                                              form.changes(), form.rename())
+                        .path;
+                });
+            after = outcome.made ? outcome.text : QString();
+            return outcome.made ? QString() : outcome.text;
+        },
+        setup_.window);
+    dialog.setAsset(before);
+    const int result = dialog.exec();
+    if (result == AssetEditorDialog::kRemoveChosen) {
+        remove();
+        return;
+    }
+    if (result != QDialog::Accepted) {
+        return;
+    }
+    const QString was = QString::fromStdString(before.path);
+    emit told(after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
+                           : tr("Changed the asset %1.").arg(after),
+              false);
+    emit changed({AssetScope::Kind::Asset, after});
+}
+
+void LibraryChanges::remove() {
+    const auto location = setup_.library();
+    const library::AssetOverview* chosen = setup_.tree->chosenAsset();
+    if (!location || chosen == nullptr) {
+        return;
+    }
+    const QString path = QString::fromStdString(chosen->asset.path);
+    const QModelIndex node = setup_.tree->currentIndex();
+    const QString parentPath = node.parent().data(AssetTreeModel::PathRole).toString();
+    const std::size_t below = setup_.tree->assets().assetsBelow(node);
+    // An asset with tests is refused by the library, with its reason: nothing to confirm.
+    if (setup_.tree->testsBelowChosen() == 0) {
+        const QString question =
+            below == 0 ? tr("Remove the asset %1?").arg(path)
+            : below == 1
+                ? tr("Remove the asset %1 and the asset below it?").arg(path)
+                : tr("Remove the asset %1 and the %2 assets below it?").arg(path).arg(below);
+        if (QMessageBox::question(setup_.window, tr("Remove Asset"), question,
+                                  QMessageBox::Yes | QMessageBox::Cancel,
+                                  QMessageBox::Cancel) != QMessageBox::Yes) {
+            return;
+        }
+    }
+    std::size_t removed = 0;
+    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        removed = library::RemoveAsset(library, pathOf(path));
+        return std::string();
+    });
+    if (!outcome.made) {
+        emit told(tr("The asset %1 was not removed: %2").arg(path, outcome.text), true);
+        return;
+    }
+    emit told(removed > 1
+                  ? tr("Removed the asset %1 and %2 below it.")
+                        .arg(path)
+                        .arg(removed == 2 ? tr("1 asset") : tr("%1 assets").arg(removed - 1))
+                  : tr("Removed the asset %1.").arg(path),
+              false);
+    emit changed(parentPath.isEmpty() ? AssetScope{}
+                                      : AssetScope{AssetScope::Kind::Asset, parentPath});
+}
+
+void LibraryChanges::assignSelected() {
+    const std::size_t tests = setup_.selectedCount();
+    if (!setup_.library() || tests == 0) {
+        return;
+    }
+    AssignDialog dialog(setup_.tree->assets().overviews(), tests, setup_.window);
+    if (const library::AssetOverview* chosen = setup_.tree->chosenAsset()) {
+        dialog.choose(QString::fromStdString(chosen->asset.path));
+    }
+    if (dialog.exec() == QDialog::Accepted) {
+        assignTests(dialog.chosenPath(), setup_.selectedTests, dialog.moveOthers());
+    }
+}
+
+void LibraryChanges::assignTests(const QString& path, const TestChoice& tests, bool move) {
+    const auto location = setup_.library();
+    if (!location) {
+        return;
+    }
+    library::AssignmentOutcome assigned;
+    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        const library::AssetPath asset = pathOf(path);
+        if (!library::FindAsset(library, asset)) {
+            throw library::EditRefused("there is no asset " + asset.text());
+        }
+        assigned = library::AssignTests(library, asset, tests(library), move, LoginName());
+        return library::AssignmentText(assigned, false);
+    });
+    if (!outcome.made) {
+        emit told(tr("Not assigned to %1: %2").arg(path, outcome.text), true);
+        return;
+    }
+    QString text = withoutLastLineEnd(outcome.text);
+    if (assigned.left > 0) {
+        text += QLatin1Char('\n') + tr("\"Move tests of other assets\" in Assign to..., or Shift "
+                                       "held while dropping, moves them.");
+    }
+    emit told(text, false);
+    emit changed(setup_.tree->chosen());
+}
+
+void LibraryChanges::unassignTests(const TestChoice& tests) {
+    const auto location = setup_.library();
+    if (!location) {
+        return;
+    }
+    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        return library::UnassignmentText(
+            library::UnassignTests(library, tests(library), LoginName()));
+    });
+    emit told(withoutLastLineEnd(outcome.text), !outcome.made);
+    if (outcome.made) {
+        emit changed(setup_.tree->chosen());
+    }
+}
+
+void LibraryChanges::note() {
+    const auto location = setup_.library();
+    const QString fingerprint = setup_.currentTest();
+    if (!location || fingerprint.isEmpty()) {
+        return;
+    }
+    const QString id = QString::fromStdString(ShortTestId(fingerprint.toStdString()));
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(setup_.window, tr("Add Note"),
+                              tr("A note on test %1 (kept with the time and your login name; "
+                                 "notes are never changed):")
+                                  .arg(id),
+                              QLineEdit::Normal, QString(), &ok);
+    if (!ok) {
+        return;
+    }
+    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        const auto tests = testsOf({fingerprint})(library);
+        if (tests.empty()) {
+            throw library::EditRefused("the test " + id.toStdString() +
+                                       " is no longer in the library");
+        }
+        library::AddNote(library, tests.front(), LoginName(), text.toStdString());
+        return std::string();
+    });
+    if (!outcome.made) {
+        emit told(tr("The note was not added: %1").arg(outcome.text), true);
+        return;
+    }
+    emit told(tr("Added a note to test %1.").arg(id), false);
+    emit changed(setup_.tree->chosen());
+}
+
+} // namespace varne::records

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "library/LibraryLocation.h"
+#include "library/TestKey.h"
+#include "records/AssetTreeModel.h"
+
+#include <QAction>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace varne::records {
+
+class AssetTree;
+
+// The records window's changes of the library, each made as `varne asset`, `varne assign`,
+// `varne unassign` and `varne note` make it, on a connection of its own: a new asset (or one
+// below the asset chosen), the asset chosen edited, renamed or removed, the selected tests
+// assigned to an asset ("Assign to...", or dropped on the tree) or taken off their assets, a
+// note added to the current test. Each tells what it did, or why not; after a change the window
+// reads the library again.
+class LibraryChanges : public QObject {
+    Q_OBJECT
+public:
+    // Which tests a change takes, looked up in the library it changes.
+    using TestChoice = std::function<std::vector<library::TestKey>(library::RecordLibrary&)>;
+    // The tests of these fingerprints (those the library holds).
+    static TestChoice testsOf(const QStringList& fingerprints);
+
+    struct Setup {
+        QWidget* window = nullptr; // the dialogs' parent
+        AssetTree* tree = nullptr;
+        // The library open; none when none is.
+        std::function<std::optional<library::LibraryLocation>()> library;
+        // The selected rows: how many, and their tests.
+        std::function<std::size_t()> selectedCount;
+        TestChoice selectedTests;
+        // The fingerprint of the current row; empty for none.
+        std::function<QString()> currentTest;
+    };
+
+    explicit LibraryChanges(Setup setup, QObject* parent = nullptr);
+
+    QAction& newAsset() { return newAsset_; }
+    QAction& newAssetBelow() { return newAssetBelow_; }
+    QAction& editAsset() { return editAsset_; }
+    QAction& removeAsset() { return removeAsset_; }
+    QAction& assignTo() { return assignTo_; }
+    QAction& unassign() { return unassign_; }
+    QAction& addNote() { return addNote_; }
+
+    // Assigns the tests to the asset of `path`, moving those of other assets only with `move`;
+    // takes tests off their assets.
+    void assignTests(const QString& path, const TestChoice& tests, bool move);
+    void unassignTests(const TestChoice& tests);
+
+    // Enables the actions that have something to work on.
+    void updateActions();
+
+signals:
+    // The library changed: to be read again, `scope` chosen in the tree.
+    void changed(const AssetScope& scope);
+    void told(const QString& text, bool error);
+
+private:
+    void addAsset(bool below);
+    void edit();
+    void remove();
+    void assignSelected();
+    void note();
+
+    Setup setup_;
+    QAction newAsset_{this};
+    QAction newAssetBelow_{this};
+    QAction editAsset_{this};
+    QAction removeAsset_{this};
+    QAction assignTo_{this};
+    QAction unassign_{this};
+    QAction addNote_{this};
+};
+
+} // namespace varne::records

@@ -1,0 +1,646 @@
+// The records window's assets, driven as a user drives them, each compared with the command
+// that does the same: the tree with `varne history --asset`, the editor with `varne asset`,
+// "Assign to..." and rows dropped on the tree with `varne assign`, a note with `varne show`, the
+// due list with `varne due`, an asset's export with `varne export --asset`.
+
+#include "RecordsWindowFixture.h"
+#include "library/Assets.h"
+#include "library/RecordLibrary.h"
+#include "records/AssetEditorDialog.h"
+#include "records/AssetTree.h"
+#include "records/AssignDialog.h"
+#include "records/DueListDock.h"
+#include "records/LibraryChanges.h"
+#include "records/MessageBar.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "support/PdfFiles.h"
+#include "support/TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace varne::test {
+namespace {
+
+using records::AssetScope;
+
+// Acts on the modal dialogs that actions open (each runs its own event loop until closed): each
+// act waits for a dialog of its type, in order.
+class ModalDialogs {
+public:
+    ModalDialogs() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+    }
+
+    template <class Dialog> void next(std::function<void(Dialog&)> act) {
+        acts_.push_back([act = std::move(act)](QWidget* modal) {
+            auto* dialog = qobject_cast<Dialog*>(modal);
+            if (dialog == nullptr) {
+                return false;
+            }
+            act(*dialog);
+            return true;
+        });
+        clock_.start();
+        timer_.start();
+    }
+
+    // True when every act has run; forgets those that did not.
+    bool done() {
+        const bool all = acts_.empty();
+        acts_.clear();
+        timer_.stop();
+        return all;
+    }
+
+private:
+    void poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!acts_.empty() && modal != nullptr && modal->isVisible() && acts_.front()(modal)) {
+            acts_.pop_front();
+        }
+        if (acts_.empty() || clock_.elapsed() > 10000) {
+            timer_.stop();
+        }
+    }
+
+    QTimer timer_;
+    QElapsedTimer clock_;
+    std::deque<std::function<bool(QWidget*)>> acts_;
+};
+
+void clickOk(QDialogButtonBox& buttons) {
+    QPushButton* ok = buttons.button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+}
+
+// Every asset of a library with its fields, one a line.
+QStringList assetFields(const library::LibraryLocation& location) {
+    library::RecordLibrary library(location, library::RecordLibrary::Access::Read);
+    QStringList out;
+    for (const library::AssetOverview& o : library::ListAssets(library, std::nullopt)) {
+        const library::Asset& a = o.asset;
+        out << QString::fromStdString(
+            a.path + " | " + a.kind + " | " + a.maker + " | " + a.model + " | " + a.serial + " | " +
+            (a.intervalMonths ? std::to_string(*a.intervalMonths) : "-") + " | " + a.notes);
+    }
+    return out;
+}
+
+// The lines of one section of `varne show`, without their indent.
+QStringList showSection(const QByteArray& shown, const QString& title) {
+    QStringList out;
+    bool inside = false;
+    for (const QString& line : QString::fromUtf8(shown).split('\n')) {
+        if (line == title + ':') {
+            inside = true;
+        } else if (inside && line.startsWith("  ")) {
+            out << line.mid(2);
+        } else if (inside) {
+            break;
+        }
+    }
+    if (out == QStringList{"none"}) {
+        out.clear();
+    }
+    return out;
+}
+
+class RecordsAssetsTest : public RecordsWindowFixture {
+protected:
+    // The same library again, as SQLite: what the window does to its library the commands do
+    // to this one.
+    void fillTwin() {
+        twin_ = path("twin/records.sqlite");
+        ASSERT_EQ(varneOn(twin_, "import", {path("a.bin"), path("b.bin")}).exitCode, 0);
+        ASSERT_EQ(varneOn(twin_, "asset", {"add", "Plant A/CT 1", "--kind", "ct"}).exitCode, 0);
+        ASSERT_EQ(
+            varneOn(twin_, "assign", {"Plant A/CT 1", "--kind", "CT Test", "--since", "2026-11-02"})
+                .exitCode,
+            0);
+    }
+
+    // Runs a command on the twin, as the window did on its library; gives what it printed.
+    QString onTwin(const QString& command, const QStringList& arguments) {
+        const ProcessResult twin = varneOn(twin_, command, arguments);
+        EXPECT_EQ(twin.exitCode, 0) << twin.err.constData();
+        return QString::fromUtf8(twin.out).trimmed();
+    }
+
+    // Runs a command on both libraries.
+    void onBoth(const QString& command, const QStringList& arguments) {
+        const ProcessResult own = varne(command, arguments);
+        EXPECT_EQ(own.exitCode, 0) << own.err.constData();
+        onTwin(command, arguments);
+    }
+
+    void expectSameAsTwin(const char* step) {
+        EXPECT_EQ(lines(varne("asset", {"list"}).out), lines(varneOn(twin_, "asset", {"list"}).out))
+            << step;
+        std::string error;
+        EXPECT_EQ(assetFields(location()),
+                  assetFields(*library::ParseLibraryLocation(twin_.toStdString(), error)))
+            << step;
+        EXPECT_EQ(lines(varne("history", {}).out), lines(varneOn(twin_, "history", {}).out))
+            << step;
+    }
+
+    // Clicks a node of the tree, opening the nodes above it as a user does.
+    void clickNode(const AssetScope& scope) {
+        records::AssetTree& tree = window_.assetTree();
+        const QModelIndex node = tree.assets().indexOf(scope);
+        ASSERT_TRUE(node.isValid()) << scope.path.toStdString();
+        for (QModelIndex above = node.parent(); above.isValid(); above = above.parent()) {
+            tree.expand(above);
+        }
+        tree.scrollTo(node);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(node).center());
+        ASSERT_EQ(tree.chosen(), scope);
+    }
+
+    // Selects rows first..last of the table as a click and a shift-click do.
+    QStringList selectRows(int first, int last) {
+        QTableView& table = window_.table();
+        const auto at = [&](int row) {
+            return table.visualRect(window_.model().index(row, 1)).center();
+        };
+        table.scrollTo(window_.model().index(first, 1));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at(first));
+        table.scrollTo(window_.model().index(last, 1));
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::ShiftModifier, at(last));
+        QStringList ids;
+        for (int row = first; row <= last; ++row) {
+            ids << QString::fromStdString(ShortId(window_.model().rowAt(row)->fingerprint));
+        }
+        EXPECT_EQ(table.selectionModel()->selectedRows().size(), last - first + 1);
+        return ids;
+    }
+
+    static std::string ShortId(const QString& fingerprint) {
+        return fingerprint.left(10).toStdString();
+    }
+
+    static QStringList testOptions(const QStringList& ids) {
+        QStringList options;
+        for (const QString& id : ids) {
+            options << "--test" << id;
+        }
+        return options;
+    }
+
+    // Drags the selected rows onto a node of the tree and drops them there, Shift held or not.
+    void dropSelectionOn(const AssetScope& scope, bool shift) {
+        const QModelIndexList rows = window_.table().selectionModel()->selectedIndexes();
+        const std::unique_ptr<QMimeData> dragged(window_.model().mimeData(rows));
+        ASSERT_NE(dragged, nullptr);
+        records::AssetTree& tree = window_.assetTree();
+        const QModelIndex node = tree.assets().indexOf(scope);
+        ASSERT_TRUE(node.isValid());
+        for (QModelIndex above = node.parent(); above.isValid(); above = above.parent()) {
+            tree.expand(above);
+        }
+        const QPoint at = tree.visualRect(node).center();
+        const Qt::KeyboardModifiers keys = shift ? Qt::ShiftModifier : Qt::NoModifier;
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, dragged.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(at, actions, dragged.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(tree.viewport(), &move);
+        ASSERT_TRUE(move.isAccepted()) << "a node takes tests";
+        QDropEvent drop(QPointF(at), actions, dragged.get(), Qt::LeftButton, keys);
+        QApplication::sendEvent(tree.viewport(), &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), shift ? Qt::MoveAction : Qt::CopyAction);
+        QTest::qWait(50); // the change runs once the drop has ended
+    }
+
+    QString told() { return window_.messageBar().text(); }
+
+    QString twin_;
+    ModalDialogs modal_;
+};
+
+TEST_P(RecordsAssetsTest, EachNodeOfTheTreeShowsTheTestsOfItsCommandLineTwin) {
+    openFilled();
+    ASSERT_EQ(varne("asset", {"add", "Plant A/Bay 2/Relay", "--kind", "relay", "--serial", "R-77",
+                              "--interval", "12"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(varne("assign", {"Plant A/Bay 2/Relay", "--kind", "Pick Up", "--until", "2026-11-01"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(varne("asset", {"add", "Plant B", "--interval", "6"}).exitCode, 0);
+    window_.action("reload")->trigger(); // another program's changes, read again
+
+    struct Case {
+        AssetScope node;
+        QStringList twin;
+        const char* scopeText;
+    };
+    const Case cases[] = {
+        {{AssetScope::Kind::Unassigned, {}}, {"--unassigned"}, "of no asset"},
+        {{AssetScope::Kind::Asset, "Plant A"}, {"--asset", "Plant A"}, "Plant A and below"},
+        {{AssetScope::Kind::Asset, "Plant A/Bay 2/Relay"},
+         {"--asset", "plant a/BAY 2/relay"},
+         "Plant A/Bay 2/Relay"},
+        {{AssetScope::Kind::Asset, "Plant A/CT 1"}, {"--asset", "Plant A/CT 1"}, "CT 1"},
+        {{AssetScope::Kind::Asset, "Plant B"}, {"--asset", "Plant B"}, "Plant B"},
+        {{AssetScope::Kind::AllTests, {}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        clickNode(c.node);
+        const ProcessResult history = varne("history", c.twin);
+        ASSERT_EQ(history.exitCode, 0) << history.err.constData();
+        const QStringList expected = lines(history.out);
+        EXPECT_EQ(copiedRows(), expected) << c.twin.join(' ').toStdString();
+        EXPECT_TRUE(window_.statusText().contains(c.scopeText))
+            << window_.statusText().toStdString();
+        EXPECT_TRUE(window_.statusText().startsWith(QStringLiteral("%1 test").arg(expected.size())))
+            << window_.statusText().toStdString();
+    }
+    // Another filter on top of the asset's: both hold, as on the command line.
+    clickNode({AssetScope::Kind::Asset, "Plant A"});
+    QTest::keyClicks(window_.filterBar().searchBox(), "curve");
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    EXPECT_EQ(copiedRows(),
+              lines(varne("history", {"--asset", "Plant A", "--search", "curve"}).out));
+    // Clear Filters shows every test again, "All tests" chosen.
+    window_.action("clearFilters")->trigger();
+    EXPECT_EQ(window_.assetTree().chosen(), AssetScope{});
+    EXPECT_EQ(window_.model().rowCount(), 50);
+
+    // Each node as `varne asset list` has it: its level and kind shown, its serial number, tests,
+    // latest test and due date in its tooltip.
+    const records::AssetTreeModel& tree = window_.assetTree().assets();
+    for (const QString& line : lines(varne("asset", {"list"}).out)) {
+        const QStringList field = line.split(" | ");
+        ASSERT_EQ(field.size(), 6) << line.toStdString();
+        const QModelIndex node = tree.indexOf({AssetScope::Kind::Asset, field[0]});
+        ASSERT_TRUE(node.isValid()) << line.toStdString();
+        EXPECT_EQ(node.data().toString(), field[0].section('/', -1));
+        EXPECT_EQ(
+            node.siblingAtColumn(records::AssetTreeModel::KindColumn).data().toString().toLower(),
+            field[1] == "-" ? QString() : field[1]);
+        const QString tip = node.data(Qt::ToolTipRole).toString();
+        if (field[2] != "-") {
+            EXPECT_TRUE(tip.contains("Serial number: " + field[2])) << tip.toStdString();
+        }
+        EXPECT_TRUE(tip.contains(QStringLiteral("Tests: %1 test").arg(field[3])))
+            << tip.toStdString();
+        EXPECT_TRUE(tip.contains("Latest test: " + (field[4] == "-" ? "none" : field[4])))
+            << tip.toStdString();
+        if (field[5] != "-") {
+            EXPECT_TRUE(tip.contains("Due: " + field[5])) << tip.toStdString();
+        }
+    }
+}
+
+TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
+    openFilled();
+    fillTwin();
+
+    // A new asset with every field, its missing parents added.
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        EXPECT_FALSE(d.buttons().button(QDialogButtonBox::Ok)->isEnabled()) << "no path yet";
+        QTest::keyClicks(&d.pathEdit(), "North/Bay 1/Relay A");
+        d.kindBox().setCurrentIndex(d.kindBox().findData("relay"));
+        QTest::keyClicks(&d.makerEdit(), "Norden");
+        QTest::keyClicks(&d.modelEdit(), "FR-300");
+        QTest::keyClicks(&d.serialEdit(), "FR3-1");
+        d.intervalBox().setValue(12);
+        d.notesEdit().setPlainText("Feeder 1\nsettings sheet S-12");
+        clickOk(d.buttons());
+    });
+    window_.action("newAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(),
+              onTwin("asset", {"add", "North/Bay 1/Relay A", "--kind", "relay", "--maker", "Norden",
+                               "--model", "FR-300", "--serial", "FR3-1", "--interval", "12",
+                               "--notes", "Feeder 1\nsettings sheet S-12"}));
+    EXPECT_EQ(window_.assetTree().chosen(),
+              (AssetScope{AssetScope::Kind::Asset, "North/Bay 1/Relay A"}));
+    expectSameAsTwin("add");
+
+    // What the library refuses is told in the editor, which stays open; a malformed path keeps
+    // OK disabled with the reason.
+    const ProcessResult again = varne("asset", {"add", "north/BAY 1/relay a"});
+    ASSERT_EQ(again.exitCode, 1);
+    modal_.next<records::AssetEditorDialog>([&](records::AssetEditorDialog& d) {
+        QTest::keyClicks(&d.pathEdit(), "north/BAY 1/relay a");
+        clickOk(d.buttons());
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(again.err.contains(d.shownProblem().toUtf8())) << again.err.constData();
+        d.pathEdit().setText("North//Relay B");
+        EXPECT_FALSE(d.buttons().button(QDialogButtonBox::Ok)->isEnabled());
+        EXPECT_TRUE(d.shownProblem().contains("has an empty level"))
+            << d.shownProblem().toStdString();
+        d.intervalBox().setValue(5);
+        d.pathEdit().setText("North/Relay B");
+        d.serialEdit().setText("a\tb"); // pasted: a tab cannot be typed into it
+        EXPECT_EQ(d.shownProblem().toStdString(), "the serial number holds a control character");
+        d.reject();
+    });
+    window_.action("newAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    expectSameAsTwin("refused");
+
+    // The fields changed (one cleared) from the tree's context: F2 on the asset chosen.
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        EXPECT_EQ(d.pathEdit().text(), "North/Bay 1/Relay A");
+        EXPECT_EQ(d.serialEdit().text(), "FR3-1");
+        d.makerEdit().clear();
+        d.intervalBox().setValue(24);
+        clickOk(d.buttons());
+    });
+    // The dialogs closed, the window is active again, as the desktop makes it.
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    window_.assetTree().setFocus();
+    QTest::keyClick(&window_.assetTree(), Qt::Key_F2);
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(),
+              onTwin("asset", {"edit", "North/Bay 1/Relay A", "--maker", "", "--interval", "24"}));
+    expectSameAsTwin("edit");
+
+    // Renamed: everything below it moves along.
+    clickNode({AssetScope::Kind::Asset, "North/Bay 1"});
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        d.pathEdit().setText("North/Bay 7");
+        clickOk(d.buttons());
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(), onTwin("asset", {"edit", "North/Bay 1", "--rename", "North/Bay 7"}));
+    EXPECT_EQ(window_.assetTree().chosen(), (AssetScope{AssetScope::Kind::Asset, "North/Bay 7"}));
+    expectSameAsTwin("rename");
+
+    // An asset with tests below it is not removed: the library's reason is told.
+    const ProcessResult refused = varne("asset", {"remove", "Plant A"});
+    ASSERT_EQ(refused.exitCode, 1);
+    clickNode({AssetScope::Kind::Asset, "Plant A"});
+    window_.action("removeAsset")->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    const QString reason = told().section(": ", 1);
+    EXPECT_FALSE(reason.isEmpty()) << told().toStdString();
+    EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
+    expectSameAsTwin("refused removal");
+
+    // Removed with the assets below it, from the editor, once confirmed.
+    clickNode({AssetScope::Kind::Asset, "North"});
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        QTest::mouseClick(&d.removeButton(), Qt::LeftButton);
+    });
+    modal_.next<QMessageBox>([](QMessageBox& box) {
+        EXPECT_TRUE(box.text().contains("the 2 assets below it")) << box.text().toStdString();
+        box.button(QMessageBox::Yes)->click();
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(), onTwin("asset", {"remove", "North"}));
+    EXPECT_EQ(window_.assetTree().chosen(), AssetScope{});
+    expectSameAsTwin("remove");
+}
+
+TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes) {
+    openFilled();
+    fillTwin();
+    onBoth("asset", {"add", "Plant A/Relay", "--kind", "relay"});
+    onBoth("asset", {"add", "Plant B"});
+    window_.action("reload")->trigger();
+    const auto firstLine = [](const QString& text) { return text.section('\n', 0, 0); };
+
+    // Five rows, two of them of another asset: left there without "Move tests of other assets".
+    QStringList ids = selectRows(20, 24);
+    const auto assignTo = [&](const QString& asset, bool move) {
+        modal_.next<records::AssignDialog>([&](records::AssignDialog& d) {
+            QTest::keyClicks(&d.filterEdit(), asset.section('/', -1));
+            d.choose(asset);
+            EXPECT_EQ(d.chosenPath(), asset);
+            if (move) {
+                QTest::mouseClick(&d.moveCheck(), Qt::LeftButton);
+            }
+            clickOk(d.buttons());
+        });
+        window_.action("assignTo")->trigger();
+        ASSERT_TRUE(modal_.done());
+    };
+    assignTo("Plant A/Relay", false);
+    QString cli = onTwin("assign", QStringList{"Plant A/Relay"} + testOptions(ids));
+    EXPECT_EQ(firstLine(told()), firstLine(cli));
+    EXPECT_TRUE(cli.contains("already belong to Plant A/CT 1")) << cli.toStdString();
+    EXPECT_TRUE(told().contains("already belong to Plant A/CT 1")) << told().toStdString();
+    expectSameAsTwin("assign");
+    ASSERT_EQ(selectRows(20, 24), ids) << "the rows stay where they were";
+    assignTo("Plant A/Relay", true);
+    cli = onTwin("assign", QStringList{"Plant A/Relay", "--move"} + testOptions(ids));
+    EXPECT_EQ(told(), cli);
+    expectSameAsTwin("assign --move");
+
+    // Dropped on a node: assigned there; with Shift held, moved from other assets too.
+    ids = selectRows(20, 27);
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/CT 1"}, false);
+    EXPECT_EQ(firstLine(told()),
+              firstLine(onTwin("assign", QStringList{"Plant A/CT 1"} + testOptions(ids))));
+    expectSameAsTwin("dropped");
+    selectRows(20, 27);
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/CT 1"}, true);
+    EXPECT_EQ(told(), onTwin("assign", QStringList{"Plant A/CT 1", "--move"} + testOptions(ids)));
+    expectSameAsTwin("dropped with Shift");
+
+    // Dropped on "Unassigned": taken off their assets.
+    ids = selectRows(22, 30);
+    dropSelectionOn({AssetScope::Kind::Unassigned, {}}, false);
+    EXPECT_EQ(told(), onTwin("unassign", testOptions(ids)));
+    expectSameAsTwin("unassigned");
+
+    // Every test of a node (Select All), however many: those the filter selects.
+    clickNode({AssetScope::Kind::Unassigned, {}});
+    window_.action("selectAll")->trigger();
+    assignTo("Plant B", false);
+    EXPECT_EQ(told(), onTwin("assign", {"Plant B", "--unassigned"}));
+    expectSameAsTwin("every unassigned test");
+    EXPECT_EQ(window_.model().rowCount(), 0) << "none is left unassigned";
+
+    // The history of a test's asset as varne show lists it.
+    clickNode({AssetScope::Kind::AllTests, {}});
+    window_.table().selectRow(22);
+    const QString id = QString::fromStdString(ShortId(window_.model().rowAt(22)->fingerprint));
+    const QStringList history = showSection(varne("show", {id}).out, "Assignment history");
+    ASSERT_EQ(history.size(), 4) << history.join('\n').toStdString();
+    EXPECT_EQ(window_.detailPane().assignmentLines(), history);
+    EXPECT_TRUE(history.back().endsWith(": no asset -> Plant B")) << history.back().toStdString();
+
+    // An asset another program removed while the window still shows it: told with the reason
+    // the command gives, and nothing is assigned.
+    onBoth("asset", {"add", "Plant C"});
+    window_.action("reload")->trigger();
+    onBoth("asset", {"remove", "Plant C"});
+    ids = selectRows(0, 1);
+    assignTo("Plant C", false);
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    const QString reason = told().section(": ", 1);
+    EXPECT_TRUE(told().startsWith("Not assigned to Plant C: ")) << told().toStdString();
+    EXPECT_FALSE(reason.isEmpty());
+    const ProcessResult refused =
+        varneOn(twin_, "assign", QStringList{"Plant C"} + testOptions(ids));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
+    expectSameAsTwin("assigned to a removed asset");
+}
+
+TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
+    openFilled();
+    window_.table().selectRow(3);
+    const QString id = QString::fromStdString(ShortId(window_.model().rowAt(3)->fingerprint));
+    modal_.next<QInputDialog>([](QInputDialog& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(), "Relay replaced after this test");
+        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    window_.action("addNote")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(), "Added a note to test " + id + ".");
+    const QByteArray shown = varne("show", {id}).out;
+    const QStringList notes = showSection(shown, "Notes");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0].endsWith(": Relay replaced after this test")) << notes[0].toStdString();
+    records::RecordDetailPane& pane = window_.detailPane();
+    EXPECT_EQ(pane.noteLines(), notes);
+    EXPECT_EQ(pane.assignmentLines(), showSection(shown, "Assignment history"));
+    EXPECT_EQ(pane.identityText(),
+              QStringLiteral("ID %1 · Asset: %2")
+                  .arg(id, QString::fromUtf8(shown).section("Asset: ", 1).section('\n', 0, 0)));
+    EXPECT_EQ(window_.model().rowAt(3)->fingerprint.left(10), id) << "the row stays chosen";
+    // The table counts the notes of each test, the latest in its tooltip.
+    const QModelIndex noted = window_.model().index(3, records::RecordTableModel::NotesColumn);
+    EXPECT_EQ(noted.data().toString(), "1");
+    EXPECT_EQ(noted.data(Qt::ToolTipRole).toString(), "1 note: Relay replaced after this test");
+    EXPECT_EQ(window_.model().index(4, records::RecordTableModel::NotesColumn).data().toString(),
+              "");
+
+    // A note of blanks only is refused with the library's reason; nothing is added.
+    modal_.next<QInputDialog>([](QInputDialog& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(), "   ");
+        d.accept();
+    });
+    window_.action("addNote")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_TRUE(told().startsWith("The note was not added: ")) << told().toStdString();
+    EXPECT_EQ(showSection(varne("show", {id}).out, "Notes"), notes);
+
+    // Sorted by their notes, the test with a note comes first.
+    window_.table().sortByColumn(records::RecordTableModel::NotesColumn, Qt::DescendingOrder);
+    EXPECT_EQ(window_.model().rowAt(0)->fingerprint.left(10), id);
+}
+
+TEST_P(RecordsAssetsTest, TheDueListIsWhatVarneDueListsAndLeadsToItsAsset) {
+    openFilled();
+    ASSERT_EQ(varne("asset", {"edit", "Plant A/CT 1", "--interval", "1"}).exitCode, 0);
+    ASSERT_EQ(varne("asset", {"add", "Plant A/Relay", "--interval", "12"}).exitCode, 0);
+    ASSERT_EQ(varne("assign", {"Plant A/Relay", "--kind", "Pick Up"}).exitCode, 0);
+    ASSERT_EQ(varne("asset", {"add", "Plant B", "--interval", "6"}).exitCode, 0);
+    ASSERT_EQ(varne("asset", {"add", "Plant C"}).exitCode, 0);
+    window_.action("reload")->trigger();
+    window_.action("dueList")->trigger();
+    records::DueListDock& due = window_.dueList();
+    ASSERT_TRUE(due.isVisible());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    for (const int within : {0, 30, 400, 36600}) {
+        due.withinBox().selectAll();
+        QTest::keyClicks(&due.withinBox(), QString::number(within));
+        ASSERT_EQ(due.withinDays(), within);
+        QStringList shown;
+        const QAbstractItemModel& model = due.model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < model.columnCount(); ++column) {
+                cells << model.index(row, column).data().toString();
+            }
+            shown << cells.join(" | ");
+        }
+        EXPECT_EQ(shown,
+                  lines(varne("due", {"--today", today, "--within", QString::number(within)}).out))
+            << within;
+    }
+    // Double-clicked: its asset chosen in the tree, its tests shown.
+    QTableView& view = due.view();
+    int row = 0;
+    while (row < due.model().rowCount() &&
+           due.model().index(row, records::DueListModel::PathColumn).data() != "Plant A/Relay") {
+        ++row;
+    }
+    ASSERT_LT(row, due.model().rowCount());
+    const QPoint at = view.visualRect(due.model().index(row, 0)).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(window_.assetTree().chosen(), (AssetScope{AssetScope::Kind::Asset, "Plant A/Relay"}));
+    EXPECT_EQ(copiedRows(), lines(varne("history", {"--asset", "Plant A/Relay"}).out));
+}
+
+TEST_P(RecordsAssetsTest, AnExportOrPrintOfAnAssetsTestsCarriesItsFields) {
+    openFilled();
+    ASSERT_EQ(varne("asset", {"edit", "Plant A/CT 1", "--maker", "Kestrel", "--serial", "K-11",
+                              "--interval", "24", "--notes", "Bay 1, phase A"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(varne("note", {window_.model().rowAt(0)->fingerprint.left(10), "Checked"}).exitCode,
+              0);
+    window_.action("reload")->trigger();
+    clickNode({AssetScope::Kind::Asset, "Plant A"});
+    const QStringList twin{"--asset", "Plant A"};
+    ASSERT_TRUE(window_.exportTo(path("window.json")));
+    EXPECT_EQ(readFile(path("window.json")).toStdString(),
+              varne("export", QStringList{"--format", "json"} + twin).out.toStdString());
+    ASSERT_TRUE(window_.exportTo(path("window.pdf")));
+    ASSERT_EQ(varne("export", QStringList{"--format", "pdf", "--output", path("varne.pdf")} + twin)
+                  .exitCode,
+              0);
+    const QString expected = pdfText(path("varne.pdf"));
+    ASSERT_TRUE(expected.contains("Asset")) << expected.toStdString();
+    clickNode({AssetScope::Kind::Asset, "Plant A/CT 1"});
+    ASSERT_TRUE(window_.exportTo(path("ct.pdf")));
+    ASSERT_EQ(varne("export", {"--format", "pdf", "--output", path("varne-ct.pdf"), "--asset",
+                               "Plant A/CT 1"})
+                  .exitCode,
+              0);
+    const QString expectedCt = pdfText(path("varne-ct.pdf"));
+    for (const char* field : {"K-11", "Kestrel", "24 months", "Bay 1, phase A", "Note "}) {
+        EXPECT_TRUE(expectedCt.contains(field)) << field;
+    }
+    EXPECT_EQ(pdfText(path("ct.pdf")).toStdString(), expectedCt.toStdString());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("printed.pdf"));
+    ASSERT_TRUE(window_.printTo(printer));
+    EXPECT_EQ(pdfText(path("printed.pdf")).toStdString(), expectedCt.toStdString());
+    clickNode({AssetScope::Kind::Asset, "Plant A"});
+    EXPECT_EQ(pdfText(path("window.pdf")).toStdString(), expected.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsAssetsTest,
+                         testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+} // namespace
+} // namespace varne::test
