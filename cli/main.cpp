@@ -20,7 +20,7 @@ constexpr std::array commands{
     Command{"get", "download the tester's report and write it", varne::cli::runGet},
     Command{"import", "add saved raw report images to the record library", varne::cli::runImport},
     Command{"history", "list the tests in the record library", varne::cli::runHistory},
-    Command{"export", "write the tests of the record library as CSV or JSON",
+    Command{"export", "write the tests of the record library as CSV, JSON or PDF",
             varne::cli::runExport},
     Command{"show", "print one test of the record library in full", varne::cli::runShow},
     Command{"note", "add a note to a test of the record library", varne::cli::runNote},
