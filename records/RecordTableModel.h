@@ -52,8 +52,8 @@ public:
         TestColumn,
         AssetColumn,
         NotesColumn,
-        ResultColumn,
         VerdictColumn,
+        ResultColumn,
         DownloadsColumn,
         ColumnCount
     };
