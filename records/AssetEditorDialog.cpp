@@ -182,7 +182,12 @@ void AssetEditorDialog::showExpectations() {
     const int chosen = expectationList_.currentRow();
     expectationList_.clear();
     if (expectationEdits_.list) {
-        expectationList_.addItems(expectationEdits_.list());
+        QString problem;
+        expectationList_.addItems(expectationEdits_.list(problem));
+        if (!problem.isEmpty()) {
+            problem_.setText(problem);
+            problem_.show();
+        }
     }
     expectationList_.setCurrentRow(std::min(chosen, expectationList_.count() - 1));
     removeExpectation_.setEnabled(expectationList_.currentRow() >= 0);

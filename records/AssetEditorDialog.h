@@ -54,7 +54,8 @@ public:
         QString text;
     };
     struct ExpectationEdits {
-        std::function<QStringList()> list; // "1 | Pick Up | Pick up | max 8A", ...
+        // "1 | Pick Up | Pick up | max 8A", ...; none, with the reason, when they cannot be read.
+        std::function<QStringList(QString& problem)> list;
         std::function<EditResult(const assessment::ExpectationText&)> add;
         std::function<EditResult(std::size_t number)> remove;
     };

@@ -195,7 +195,7 @@ AssetEditorDialog::ExpectationEdits
 LibraryChanges::expectationEdits(const library::LibraryLocation& location, const QString& path) {
     using Result = AssetEditorDialog::EditResult;
     AssetEditorDialog::ExpectationEdits edits;
-    edits.list = [location, path] {
+    edits.list = [location, path](QString& problem) {
         QStringList lines;
         try {
             library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
@@ -205,8 +205,9 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
                     QString::fromStdString(library::ExpectationLine(e.text)));
             }
         } catch (const std::exception& e) {
-            // A missing asset, or a library that cannot be read: told in place of the list.
-            lines = QStringList{tr("The expectations could not be read: %1").arg(e.what())};
+            // A missing asset, or a library that cannot be read: nothing listed to remove.
+            lines.clear();
+            problem = tr("The expectations could not be read: %1").arg(e.what());
         }
         return lines;
     };
