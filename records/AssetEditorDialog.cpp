@@ -1,9 +1,11 @@
 #include "records/AssetEditorDialog.h"
 
 #include "records/AssetKindLabel.h"
+#include "records/ExpectationDialog.h"
 
 #include <QApplication>
 #include <QPalette>
+#include <algorithm>
 
 namespace varne::records {
 
@@ -46,6 +48,29 @@ AssetEditorDialog::AssetEditorDialog(Mode mode, Apply apply, QWidget* parent)
                           2 * static_cast<int>(notes_.document()->documentMargin()) +
                           2 * notes_.frameWidth());
     form_.addRow(tr("&Notes:"), &notes_);
+
+    expectations_.setTitle(tr("Expectations"));
+    expectations_.setFlat(true);
+    expectations_.setToolTip(tr("What the asset's tests should measure; a change is made at "
+                                "once, and verdicts change when tests are assessed again"));
+    expectationList_.setAccessibleName(tr("Expectations"));
+    expectationList_.setMinimumHeight(expectationList_.fontMetrics().lineSpacing() * 4);
+    expectationLayout_.addWidget(&expectationList_);
+    addExpectation_.setText(tr("&Add..."));
+    addExpectation_.setToolTip(tr("Add an expectation to the asset"));
+    removeExpectation_.setText(tr("Remo&ve"));
+    removeExpectation_.setToolTip(tr("Remove the expectation chosen"));
+    expectationButtons_.addWidget(&addExpectation_);
+    expectationButtons_.addWidget(&removeExpectation_);
+    expectationButtons_.addStretch(1);
+    expectationLayout_.addLayout(&expectationButtons_);
+    layout_.addWidget(&expectations_);
+    expectations_.hide();
+    connect(&addExpectation_, &QPushButton::clicked, this, &AssetEditorDialog::addExpectation);
+    connect(&removeExpectation_, &QPushButton::clicked, this,
+            &AssetEditorDialog::removeExpectation);
+    connect(&expectationList_, &QListWidget::currentRowChanged, this,
+            [this](int row) { removeExpectation_.setEnabled(row >= 0); });
 
     problem_.setWordWrap(true);
     problem_.setTextFormat(Qt::PlainText);
@@ -145,6 +170,58 @@ void AssetEditorDialog::accept() {
         return;
     }
     QDialog::accept();
+}
+
+void AssetEditorDialog::setExpectations(ExpectationEdits edits) {
+    expectationEdits_ = std::move(edits);
+    expectations_.setVisible(mode_ == Mode::Edit);
+    showExpectations();
+}
+
+void AssetEditorDialog::showExpectations() {
+    const int chosen = expectationList_.currentRow();
+    expectationList_.clear();
+    if (expectationEdits_.list) {
+        QString problem;
+        expectationList_.addItems(expectationEdits_.list(problem));
+        if (!problem.isEmpty()) {
+            problem_.setText(problem);
+            problem_.show();
+        }
+    }
+    expectationList_.setCurrentRow(std::min(chosen, expectationList_.count() - 1));
+    removeExpectation_.setEnabled(expectationList_.currentRow() >= 0);
+}
+
+void AssetEditorDialog::addExpectation() {
+    if (!expectationEdits_.add) {
+        return;
+    }
+    ExpectationDialog dialog(originalPath_, this);
+    if (dialog.exec() != QDialog::Accepted) {
+        return;
+    }
+    tellExpectationChange(expectationEdits_.add(dialog.text()));
+    expectationList_.setCurrentRow(expectationList_.count() - 1);
+}
+
+void AssetEditorDialog::removeExpectation() {
+    const int row = expectationList_.currentRow();
+    if (!expectationEdits_.remove || row < 0) {
+        return;
+    }
+    tellExpectationChange(expectationEdits_.remove(static_cast<std::size_t>(row) + 1));
+}
+
+void AssetEditorDialog::tellExpectationChange(const EditResult& result) {
+    if (result.made) {
+        expectationChanges_ << result.text;
+        check();
+    } else {
+        problem_.setText(result.text);
+        problem_.show();
+    }
+    showExpectations();
 }
 
 } // namespace varne::records

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessment/Expectation.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
 
@@ -8,12 +9,16 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -23,7 +28,9 @@ namespace varne::records {
 // path (a new one renames it, with everything below it) and its fields: kind, maker, model,
 // serial number, test interval and notes. What the library would refuse as malformed is told
 // while typing and keeps OK disabled; what it refuses on applying (an asset already there, a
-// path below itself) is told in the dialog, which stays open.
+// path below itself) is told in the dialog, which stays open. An asset edited also shows its
+// expectations, numbered as `varne expect --list` numbers them; one added (Add...) or removed
+// is changed in the library at once, as the command changes it.
 class AssetEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +46,21 @@ public:
     void setStartPath(const QString& path);
     // Edit: the asset as it is.
     void setAsset(const library::Asset& asset);
+
+    // How the asset's expectations are read and changed: each change gives what it did, or
+    // why not.
+    struct EditResult {
+        bool made = false;
+        QString text;
+    };
+    struct ExpectationEdits {
+        // "1 | Pick Up | Pick up | max 8A", ...; none, with the reason, when they cannot be read.
+        std::function<QStringList(QString& problem)> list;
+        std::function<EditResult(const assessment::ExpectationText&)> add;
+        std::function<EditResult(std::size_t number)> remove;
+    };
+    // Edit: shows the asset's expectations with Add... and Remove.
+    void setExpectations(ExpectationEdits edits);
 
     Mode mode() const { return mode_; }
     // The path written; nothing when it is malformed.
@@ -60,11 +82,20 @@ public:
     QDialogButtonBox& buttons() { return buttons_; }
     QPushButton& removeButton() { return remove_; }
     QString shownProblem() const { return problem_.text(); }
+    QListWidget& expectationList() { return expectationList_; }
+    QPushButton& addExpectationButton() { return addExpectation_; }
+    QPushButton& removeExpectationButton() { return removeExpectation_; }
+    // What the expectations' changes told, one a line, in order.
+    const QStringList& expectationChanges() const { return expectationChanges_; }
 
     void accept() override;
 
 private:
     void check();
+    void showExpectations();
+    void addExpectation();
+    void removeExpectation();
+    void tellExpectationChange(const EditResult& result);
 
     Mode mode_;
     Apply apply_;
@@ -80,6 +111,14 @@ private:
     QLineEdit serial_{&fields_};
     QSpinBox interval_{&fields_};
     QPlainTextEdit notes_{&fields_};
+    QGroupBox expectations_{this};
+    QVBoxLayout expectationLayout_{&expectations_};
+    QListWidget expectationList_{&expectations_};
+    QHBoxLayout expectationButtons_;
+    QPushButton addExpectation_{&expectations_};
+    QPushButton removeExpectation_{&expectations_};
+    ExpectationEdits expectationEdits_;
+    QStringList expectationChanges_;
     QLabel problem_{this};
     QDialogButtonBox buttons_{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this};
     QPushButton remove_{this};

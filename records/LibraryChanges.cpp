@@ -1,11 +1,14 @@
 #include "records/LibraryChanges.h"
 
 #include "base/LoginName.h"
+#include "library/Assessing.h"
 #include "library/AssetPath.h"
 #include "library/AssignmentText.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
+#include "library/Expectations.h"
 #include "library/Notes.h"
+#include "library/RecordLibrary.h"
 #include "library/TestKey.h"
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTree.h"
@@ -17,6 +20,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStyle>
+#include <exception>
+#include <string>
 #include <vector>
 
 namespace varne::records {
@@ -86,6 +91,8 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
          tr("Add a note to the current test (its measured data never change)"),
          QIcon::fromTheme(QStringLiteral("document-edit"),
                           style->standardIcon(QStyle::SP_FileDialogDetailedView)));
+    make(assessAgain_, "assessAgain", tr("Assess A&gain"), QKeySequence(Qt::CTRL | Qt::Key_G),
+         tr("Assess the selected tests again on the expectations of their assets"));
     // Delete removes an asset only where the tree has the focus (the action is added to it).
     removeAsset_.setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(&newAsset_, &QAction::triggered, this, [this] { addAsset(false); });
@@ -95,6 +102,7 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
     connect(&assignTo_, &QAction::triggered, this, &LibraryChanges::assignSelected);
     connect(&unassign_, &QAction::triggered, this, [this] { unassignTests(setup_.selectedTests); });
     connect(&addNote_, &QAction::triggered, this, &LibraryChanges::note);
+    connect(&assessAgain_, &QAction::triggered, this, &LibraryChanges::assessSelected);
     updateActions();
 }
 
@@ -108,6 +116,7 @@ void LibraryChanges::updateActions() {
     removeAsset_.setEnabled(asset);
     assignTo_.setEnabled(selected && !setup_.tree->assets().empty());
     unassign_.setEnabled(selected);
+    assessAgain_.setEnabled(selected);
     addNote_.setEnabled(open && !setup_.currentTest().isEmpty());
 }
 
@@ -161,19 +170,70 @@ void LibraryChanges::edit() {
         },
         setup_.window);
     dialog.setAsset(before);
+    dialog.setExpectations(expectationEdits(*location, QString::fromStdString(before.path)));
     const int result = dialog.exec();
+    const QStringList expectationsChanged = dialog.expectationChanges();
     if (result == AssetEditorDialog::kRemoveChosen) {
         remove();
         return;
     }
+    const QString was = QString::fromStdString(before.path);
     if (result != QDialog::Accepted) {
+        if (!expectationsChanged.isEmpty()) {
+            emit told(expectationsChanged.join(QLatin1Char('\n')), false);
+            emit changed({AssetScope::Kind::Asset, was});
+        }
         return;
     }
-    const QString was = QString::fromStdString(before.path);
-    emit told(after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
-                           : tr("Changed the asset %1.").arg(after),
-              false);
+    const QString done = after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
+                                      : tr("Changed the asset %1.").arg(after);
+    emit told((expectationsChanged + QStringList{done}).join(QLatin1Char('\n')), false);
     emit changed({AssetScope::Kind::Asset, after});
+}
+
+AssetEditorDialog::ExpectationEdits
+LibraryChanges::expectationEdits(const library::LibraryLocation& location, const QString& path) {
+    using Result = AssetEditorDialog::EditResult;
+    AssetEditorDialog::ExpectationEdits edits;
+    edits.list = [location, path](QString& problem) {
+        QStringList lines;
+        try {
+            library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
+            std::size_t n = 0;
+            for (const auto& e : library::AssetExpectations(reader, pathOf(path))) {
+                lines << QStringLiteral("%1 | %2").arg(++n).arg(
+                    QString::fromStdString(library::ExpectationLine(e.text)));
+            }
+        } catch (const std::exception& e) {
+            // A missing asset, or a library that cannot be read: nothing listed to remove.
+            lines.clear();
+            problem = tr("The expectations could not be read: %1").arg(e.what());
+        }
+        return lines;
+    };
+    edits.add = [location, path](const assessment::ExpectationText& text) {
+        const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
+            const library::AssetPath asset = pathOf(path);
+            const auto added = library::AddExpectation(library, asset, text, LoginName());
+            return "Added expectation " +
+                   std::to_string(library::AssetExpectations(library, asset).size()) + " to " +
+                   path.toStdString() + ": " + library::ExpectationLine(added.text);
+        });
+        return Result{outcome.made,
+                      outcome.made ? outcome.text
+                                   : tr("The expectation was not added: %1").arg(outcome.text)};
+    };
+    edits.remove = [location, path](std::size_t number) {
+        const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
+            const auto removed = library::RemoveExpectation(library, pathOf(path), number);
+            return "Removed expectation " + std::to_string(number) + " of " + path.toStdString() +
+                   ": " + library::ExpectationLine(removed.text);
+        });
+        return Result{outcome.made,
+                      outcome.made ? outcome.text
+                                   : tr("The expectation was not removed: %1").arg(outcome.text)};
+    };
+    return edits;
 }
 
 void LibraryChanges::remove() {
@@ -305,6 +365,23 @@ void LibraryChanges::note() {
         return;
     }
     emit told(tr("Added a note to test %1.").arg(id), false);
+    emit changed(setup_.tree->chosen());
+}
+
+void LibraryChanges::assessSelected() {
+    const auto location = setup_.library();
+    if (!location || setup_.selectedCount() == 0) {
+        return;
+    }
+    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        const std::vector<library::TestKey> tests = setup_.selectedTests(library);
+        return library::AssessmentText(library::AssessTests(library, tests));
+    });
+    if (!outcome.made) {
+        emit told(tr("Not assessed: %1").arg(outcome.text), true);
+        return;
+    }
+    emit told(withoutLastLineEnd(outcome.text), false);
     emit changed(setup_.tree->chosen());
 }
 

@@ -2,6 +2,7 @@
 
 #include "library/LibraryLocation.h"
 #include "library/TestKey.h"
+#include "records/AssetEditorDialog.h"
 #include "records/AssetTreeModel.h"
 
 #include <QAction>
@@ -20,11 +21,11 @@ namespace varne::records {
 class AssetTree;
 
 // The records window's changes of the library, each made as `varne asset`, `varne assign`,
-// `varne unassign` and `varne note` make it, on a connection of its own: a new asset (or one
-// below the asset chosen), the asset chosen edited, renamed or removed, the selected tests
-// assigned to an asset ("Assign to...", or dropped on the tree) or taken off their assets, a
-// note added to the current test. Each tells what it did, or why not; after a change the window
-// reads the library again.
+// `varne unassign`, `varne note` and `varne assess` make it, on a connection of its own: a new
+// asset (or one below the asset chosen), the asset chosen edited, renamed or removed, the selected
+// tests assigned to an asset ("Assign to...", or dropped on the tree) or taken off their assets, a
+// note added to the current test, the selected tests assessed again. Each tells what it did, or why
+// not; after a change the window reads the library again.
 class LibraryChanges : public QObject {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ public:
     QAction& assignTo() { return assignTo_; }
     QAction& unassign() { return unassign_; }
     QAction& addNote() { return addNote_; }
+    QAction& assessAgain() { return assessAgain_; }
 
     // Assigns the tests to the asset of `path`, moving those of other assets only with `move`;
     // takes tests off their assets.
@@ -74,6 +76,10 @@ private:
     void remove();
     void assignSelected();
     void note();
+    void assessSelected();
+    // How the asset editor lists, adds and removes the expectations of the asset of `path`.
+    static AssetEditorDialog::ExpectationEdits
+    expectationEdits(const library::LibraryLocation& location, const QString& path);
 
     Setup setup_;
     QAction newAsset_{this};
@@ -83,6 +89,7 @@ private:
     QAction assignTo_{this};
     QAction unassign_{this};
     QAction addNote_{this};
+    QAction assessAgain_{this};
 };
 
 } // namespace varne::records

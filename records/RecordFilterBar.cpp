@@ -66,6 +66,22 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     layout_.addWidget(&kind_);
     setKinds({});
 
+    verdictLabel_.setText(tr("&Verdict:"));
+    verdictLabel_.setBuddy(&verdict_);
+    verdict_.setAccessibleName(tr("Verdict"));
+    verdict_.setToolTip(tr("Tests of this verdict, as stored for the asset each belongs to"));
+    verdict_.addItem(tr("All verdicts"));
+    for (const auto v :
+         {assessment::Verdict::Pass, assessment::Verdict::Fail, assessment::Verdict::NotAssessed}) {
+        const std::string_view text = assessment::VerdictText(v);
+        verdict_.addItem(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())),
+                         static_cast<int>(v));
+    }
+    verdict_.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    layout_.addSpacing(8);
+    layout_.addWidget(&verdictLabel_);
+    layout_.addWidget(&verdict_);
+
     layout_.addSpacing(8);
     layout_.addWidget(&sinceOn_);
     layout_.addWidget(&since_);
@@ -84,6 +100,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     });
     connect(&typing_, &QTimer::timeout, this, &RecordFilterBar::filterChanged);
     connect(&kind_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
+    connect(&verdict_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
     for (auto [check, edit] : {std::pair{&sinceOn_, &since_}, std::pair{&untilOn_, &until_}}) {
         connect(check, &QCheckBox::toggled, edit, &QWidget::setEnabled);
         connect(check, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
@@ -114,6 +131,9 @@ library::RecordFilter RecordFilterBar::filter() const {
     filter.search = search_.text().trimmed().toStdString();
     if (kind_.currentIndex() > 0) {
         filter.kind = kind_.currentText().toStdString();
+    }
+    if (verdict_.currentIndex() > 0) {
+        filter.verdict = static_cast<assessment::Verdict>(verdict_.currentData().toInt());
     }
     if (sinceOn_.isChecked()) {
         filter.since = since_.date();
@@ -168,9 +188,10 @@ void RecordFilterBar::showOnlyNew() {
 
 void RecordFilterBar::setOnlyNew(bool onlyNew) {
     {
-        const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_);
+        const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_), f(verdict_);
         search_.clear();
         kind_.setCurrentIndex(0);
+        verdict_.setCurrentIndex(0);
         sinceOn_.setChecked(false);
         untilOn_.setChecked(false);
         since_.setEnabled(false);

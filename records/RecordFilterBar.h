@@ -18,8 +18,8 @@ namespace varne::records {
 
 // The filters above the table, each the twin of a selection option of `varne history` and
 // `varne export`: the asset chosen in the tree (--asset, --unassigned), the search box
-// (--search), the kind (--kind), the date range (--since, --until) and "new in the latest
-// download" (--new).
+// (--search), the kind (--kind), the verdict (--verdict), the date range (--since, --until) and
+// "new in the latest download" (--new).
 class RecordFilterBar : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +41,7 @@ public:
 
     QLineEdit* searchBox() { return &search_; }
     QComboBox* kindBox() { return &kind_; }
+    QComboBox* verdictBox() { return &verdict_; }
     QCheckBox* sinceCheck() { return &sinceOn_; }
     QDateEdit* sinceEdit() { return &since_; }
     QCheckBox* untilCheck() { return &untilOn_; }
@@ -62,6 +63,8 @@ private:
     QLineEdit search_{this};
     QLabel kindLabel_{this};
     QComboBox kind_{this};
+    QLabel verdictLabel_{this};
+    QComboBox verdict_{this};
     QCheckBox sinceOn_{this};
     QDateEdit since_{this};
     QCheckBox untilOn_{this};

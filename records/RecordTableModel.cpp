@@ -8,7 +8,9 @@
 #include "records/AssetTreeModel.h"
 #include "report/model/RecordFingerprint.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QMimeData>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -200,6 +202,8 @@ QString RecordTableModel::orderSql() const {
         return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
     case ResultColumn:
         return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
+    case VerdictColumn:
+        return library::VerdictColumnSql() + direction + QStringLiteral(", ") + testOrder;
     case NotesColumn:
         return noteCountSql() + direction + QStringLiteral(", ") + testOrder;
     case DownloadsColumn:
@@ -345,6 +349,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole && index.column() == NotesColumn) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     }
+    if (index.isValid() && index.column() == VerdictColumn &&
+        (role == Qt::FontRole || role == Qt::ForegroundRole || role == Qt::BackgroundRole)) {
+        return verdictLook(index.row(), role);
+    }
     if (!index.isValid() ||
         (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)) {
         return {};
@@ -364,6 +372,8 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
         return row->result;
     case AssetColumn:
         return row->asset;
+    case VerdictColumn:
+        return row->verdict;
     case NotesColumn:
         if (row->notes == 0) {
             return QString();
@@ -384,6 +394,40 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant RecordTableModel::verdictLook(int rowNumber, int role) const {
+    const auto row = rowAt(rowNumber);
+    if (!row) {
+        return {};
+    }
+    const auto text = [](assessment::Verdict verdict) {
+        const std::string_view t = assessment::VerdictText(verdict);
+        return QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
+    };
+    const QString fail = text(assessment::Verdict::Fail);
+    const QString pass = text(assessment::Verdict::Pass);
+    if (row->verdict == fail) {
+        // A failed test stands out in any palette: bold white on a strong red.
+        switch (role) {
+        case Qt::FontRole: {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        case Qt::ForegroundRole:
+            return QColor(Qt::white);
+        default:
+            return QColor(0xb7, 0x1c, 0x1c);
+        }
+    }
+    if (row->verdict != pass && role == Qt::FontRole) {
+        // Not assessed: in italics, in the palette's own colours.
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    return {}; // a pass as any other cell
+}
+
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return QAbstractTableModel::headerData(section, orientation, role);
@@ -399,6 +443,8 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
         return tr("Result");
     case AssetColumn:
         return tr("Asset");
+    case VerdictColumn:
+        return tr("Verdict");
     case NotesColumn:
         return tr("Notes");
     case DownloadsColumn:

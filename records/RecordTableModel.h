@@ -52,6 +52,7 @@ public:
         TestColumn,
         AssetColumn,
         NotesColumn,
+        VerdictColumn,
         ResultColumn,
         DownloadsColumn,
         ColumnCount
@@ -105,6 +106,7 @@ signals:
 private:
     using Page = std::vector<RecordRow>;
     const Page* page(int number) const;
+    QVariant verdictLook(int row, int role) const;
     QString orderSql() const;
     void readCounts();
     void countInBackground();

@@ -112,6 +112,9 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
         filterBar_.setScope(scope);
         changes_.updateActions();
+        if (drift_.isVisible()) {
+            showDrift();
+        }
     });
     connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
     connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
@@ -134,6 +137,13 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     });
     addDockWidget(Qt::BottomDockWidgetArea, &due_);
     due_.hide();
+    connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            showDrift();
+        }
+    });
+    addDockWidget(Qt::BottomDockWidgetArea, &drift_);
+    drift_.hide();
     restoreSettings();
     updateStatus();
 }
@@ -351,6 +361,7 @@ void RecordsWindow::buildMenus() {
     assets->addSeparator();
     assets->addAction(&changes_.assignTo());
     assets->addAction(&changes_.unassign());
+    assets->addAction(&changes_.assessAgain());
     assets->addSeparator();
     assets->addAction(due_.toggleViewAction());
     QMenu* tester = menuBar()->addMenu(tr("&Tester"));
@@ -367,6 +378,12 @@ void RecordsWindow::buildMenus() {
     dueList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
     dueList->setStatusTip(tr("Show or hide the assets due for testing"));
     viewMenu_->addAction(dueList);
+    QAction* driftPlot = drift_.toggleViewAction();
+    driftPlot->setObjectName(QStringLiteral("driftPlot"));
+    driftPlot->setText(tr("Dri&ft Plot"));
+    driftPlot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    driftPlot->setStatusTip(tr("Show or hide how the quantities of the asset chosen drift"));
+    viewMenu_->addAction(driftPlot);
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->addAction(&aboutAction_);
 }
@@ -411,7 +428,7 @@ void RecordsWindow::buildCentre() {
     table_.setDragDropMode(QAbstractItemView::DragOnly);
     table_.setContextMenuPolicy(Qt::ActionsContextMenu);
     table_.addActions({&copyAction_, &changes_.assignTo(), &changes_.unassign(),
-                       &changes_.addNote(), &exportAction_});
+                       &changes_.assessAgain(), &changes_.addNote(), &exportAction_});
     table_.setAccessibleName(tr("Tests"));
     table_.setSelectionBehavior(QAbstractItemView::SelectRows);
     table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -439,6 +456,8 @@ void RecordsWindow::buildCentre() {
                               padding);
     header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
     header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
+    header->resizeSection(RecordTableModel::VerdictColumn,
+                          metrics.horizontalAdvance(QStringLiteral("not assessed")) + padding);
     header->resizeSection(RecordTableModel::NotesColumn,
                           metrics.horizontalAdvance(tr("Notes")) + padding);
     header->resizeSection(RecordTableModel::DownloadsColumn,
@@ -659,6 +678,9 @@ void RecordsWindow::reloadAssets() {
     if (due_.isVisible()) {
         showDue();
     }
+    if (drift_.isVisible()) {
+        showDrift();
+    }
     changes_.updateActions();
 }
 
@@ -673,6 +695,24 @@ void RecordsWindow::showDue() {
     } catch (const library::LibraryError& e) {
         due_.clear();
         tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void RecordsWindow::showDrift() {
+    const library::AssetOverview* chosen = tree_.chosenAsset();
+    if (!library_ || chosen == nullptr) {
+        drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
+        return;
+    }
+    const QString path = QString::fromStdString(chosen->asset.path);
+    try {
+        library::RecordFilter filter;
+        filter.asset = chosen->asset.path;
+        const auto tests = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        drift_.setSeries(path, DriftSeriesOf(tests));
+    } catch (const library::LibraryError& e) {
+        drift_.clear(tr("The tests of %1 could not be read: %2")
+                         .arg(path, QString::fromStdString(e.what())));
     }
 }
 

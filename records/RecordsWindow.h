@@ -4,6 +4,7 @@
 #include "library/RecordSelection.h"
 #include "pdf/PdfExport.h"
 #include "records/AssetTree.h"
+#include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
 #include "records/LibraryChanges.h"
 #include "records/LibraryWatcher.h"
@@ -75,6 +76,7 @@ public:
     MessageBar& messageBar() { return messages_; }
     AssetTree& assetTree() { return tree_; }
     DueListDock& dueList() { return due_; }
+    DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return library_.get(); }
@@ -102,6 +104,7 @@ private:
     // Reads the assets again: the tree (its counts) and the due list.
     void reloadAssets();
     void showDue();
+    void showDrift();
     // After a change of the library: everything read again, `scope` chosen in the tree.
     void libraryChanged(const AssetScope& scope);
     void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
@@ -158,6 +161,7 @@ private:
     MiddleElidingDelegate assetPaths_{&table_};
     RecordDetailPane detail_{&splitter_};
     DueListDock due_{this};
+    DriftPlotDock drift_{this};
     LibraryChanges changes_{changesSetup(), this};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};

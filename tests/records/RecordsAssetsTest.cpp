@@ -1,7 +1,8 @@
 // The records window's assets, driven as a user drives them, each compared with the command
 // that does the same: the tree with `varne history --asset`, the editor with `varne asset`,
 // "Assign to..." and rows dropped on the tree with `varne assign`, a note with `varne show`, the
-// due list with `varne due`, an asset's export with `varne export --asset`.
+// due list with `varne due`, an asset's export with `varne export --asset`, the verdicts and
+// "Assess Again" with `varne history --verdict` and `varne assess`.
 
 #include "RecordsWindowFixture.h"
 #include "library/Assets.h"
@@ -9,7 +10,9 @@
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
+#include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
+#include "records/ExpectationDialog.h"
 #include "records/LibraryChanges.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -20,19 +23,26 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QColor>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPalette>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
@@ -53,14 +63,9 @@ public:
     }
 
     template <class Dialog> void next(std::function<void(Dialog&)> act) {
-        acts_.push_back([act = std::move(act)](QWidget* modal) {
-            auto* dialog = qobject_cast<Dialog*>(modal);
-            if (dialog == nullptr) {
-                return false;
-            }
-            act(*dialog);
-            return true;
-        });
+        acts_.push_back(
+            {[](QWidget* modal) { return qobject_cast<Dialog*>(modal) != nullptr; },
+             [act = std::move(act)](QWidget* modal) { act(*qobject_cast<Dialog*>(modal)); }});
         clock_.start();
         timer_.start();
     }
@@ -74,10 +79,18 @@ public:
     }
 
 private:
+    struct Act {
+        std::function<bool(QWidget*)> fits;
+        std::function<void(QWidget*)> run;
+    };
+
     void poll() {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!acts_.empty() && modal != nullptr && modal->isVisible() && acts_.front()(modal)) {
+        if (!acts_.empty() && modal != nullptr && modal->isVisible() && acts_.front().fits(modal)) {
+            // Taken first: an act may open a dialog of its own, acted on meanwhile.
+            const std::function<void(QWidget*)> run = std::move(acts_.front().run);
             acts_.pop_front();
+            run(modal);
         }
         if (acts_.empty() || clock_.elapsed() > 10000) {
             timer_.stop();
@@ -86,7 +99,7 @@ private:
 
     QTimer timer_;
     QElapsedTimer clock_;
-    std::deque<std::function<bool(QWidget*)>> acts_;
+    std::deque<Act> acts_;
 };
 
 void clickOk(QDialogButtonBox& buttons) {
@@ -423,6 +436,84 @@ TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
     expectSameAsTwin("remove");
 }
 
+TEST_P(RecordsAssetsTest, TheEditorAddsAndRemovesExpectationsAsVarneExpectDoes) {
+    openFilled();
+    fillTwin();
+    const QString asset = "Plant A/CT 1";
+    const auto listed = [&] { return lines(varne("expect", {asset, "--list"}).out); };
+    clickNode({AssetScope::Kind::Asset, asset});
+    const auto addRule = [&](const QStringList& fields) {
+        modal_.next<records::ExpectationDialog>([fields](records::ExpectationDialog& d) {
+            QLineEdit* edits[] = {&d.testKindEdit(),  &d.quantityEdit(), &d.nominalEdit(),
+                                  &d.toleranceEdit(), &d.minEdit(),      &d.maxEdit()};
+            for (int i = 0; i < fields.size(); ++i) {
+                QTest::keyClicks(edits[i], fields[i]);
+            }
+            clickOk(d.buttons());
+        });
+    };
+    struct Rule {
+        QStringList fields; // test kind, quantity, nominal, tolerance, min, max
+        QStringList twin;
+    };
+    const Rule rules[] = {
+        {{"CT", "Ratio", "2.0", "5%,0.1"},
+         {"--test-kind", "CT", "--quantity", "Ratio", "--nominal", "2.0", "--tolerance", "5%,0.1"}},
+        {{"ct test", "ratio", "", "", "0.5", "20"},
+         {"--test-kind", "ct test", "--quantity", "ratio", "--min", "0.5", "--max", "20"}},
+    };
+    QStringList toldTwin;
+    modal_.next<records::AssetEditorDialog>([&](records::AssetEditorDialog& d) {
+        EXPECT_EQ(d.expectationList().count(), 0);
+        EXPECT_FALSE(d.removeExpectationButton().isEnabled());
+        for (const Rule& rule : rules) {
+            addRule(rule.fields);
+            QTest::mouseClick(&d.addExpectationButton(), Qt::LeftButton);
+            toldTwin << onTwin("expect", QStringList{asset} + rule.twin);
+        }
+        QStringList shown;
+        for (int row = 0; row < d.expectationList().count(); ++row) {
+            shown << d.expectationList().item(row)->text();
+        }
+        EXPECT_EQ(shown, listed());
+        EXPECT_EQ(shown, lines(varneOn(twin_, "expect", {asset, "--list"}).out));
+        // The first removed: the second is number 1 now, as --list numbers it.
+        d.expectationList().setCurrentRow(0);
+        QTest::mouseClick(&d.removeExpectationButton(), Qt::LeftButton);
+        toldTwin << onTwin("expect", {asset, "--remove", "1"});
+        ASSERT_EQ(d.expectationList().count(), 1);
+        EXPECT_EQ(d.expectationList().item(0)->text(), listed().value(0));
+        d.reject(); // the expectations stay changed, as each change was made at once
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(told(), toldTwin.join('\n'));
+    EXPECT_EQ(listed(), lines(varneOn(twin_, "expect", {asset, "--list"}).out));
+
+    // A malformed rule keeps OK disabled with the reason varne expect gives.
+    const ProcessResult refused = varne("expect", {asset, "--test-kind", "CT", "--quantity",
+                                                   "Ratio", "--min", "2A", "--max", "1A"});
+    ASSERT_EQ(refused.exitCode, 1);
+    modal_.next<records::AssetEditorDialog>([&](records::AssetEditorDialog& d) {
+        modal_.next<records::ExpectationDialog>([&](records::ExpectationDialog& e) {
+            QTest::keyClicks(&e.testKindEdit(), "CT");
+            QTest::keyClicks(&e.quantityEdit(), "Ratio");
+            QTest::keyClicks(&e.minEdit(), "2A");
+            QTest::keyClicks(&e.maxEdit(), "1A");
+            EXPECT_FALSE(e.buttons().button(QDialogButtonBox::Ok)->isEnabled());
+            EXPECT_FALSE(e.shownProblem().isEmpty());
+            EXPECT_TRUE(refused.err.contains(e.shownProblem().toUtf8())) << refused.err.constData();
+            e.reject();
+        });
+        QTest::mouseClick(&d.addExpectationButton(), Qt::LeftButton);
+        EXPECT_EQ(d.expectationList().count(), 1);
+        d.reject();
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(listed().size(), 1);
+}
+
 TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes) {
     openFilled();
     fillTwin();
@@ -597,6 +688,172 @@ TEST_P(RecordsAssetsTest, TheDueListIsWhatVarneDueListsAndLeadsToItsAsset) {
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(window_.assetTree().chosen(), (AssetScope{AssetScope::Kind::Asset, "Plant A/Relay"}));
     EXPECT_EQ(copiedRows(), lines(varne("history", {"--asset", "Plant A/Relay"}).out));
+}
+
+// The contrast of two colours as the readability guidelines of the web measure it: 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a) + 0.05;
+    const double y = luminance(b) + 0.05;
+    return std::max(x, y) / std::min(x, y);
+}
+
+TEST_P(RecordsAssetsTest, VerdictsAndAssessAgainAreThoseOfVarneHistoryAndAssess) {
+    openFilled();
+    fillTwin();
+    onBoth("asset", {"add", "Plant A/Relay"});
+    onBoth("assign", {"Plant A/Relay", "--kind", "Pick Up"});
+    // A pick-up of 1 A + n x 0.25 A: at most 8 A up to test 28.
+    onBoth("expect",
+           {"Plant A/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "8A"});
+    window_.action("reload")->trigger();
+    expectSameAsTwin("a rule changes no verdict until assessed");
+
+    // Tests 34 .. 19: pick-ups that fail and pass, CT tests of an asset without rules.
+    const QStringList ids = selectRows(15, 30);
+    ASSERT_TRUE(window_.action("assessAgain")->isEnabled());
+    window_.action("assessAgain")->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Information);
+    EXPECT_EQ(told(), onTwin("assess", testOptions(ids)));
+    EXPECT_TRUE(told().contains("2 failed")) << told().toStdString();
+    expectSameAsTwin("assessed again");
+
+    // The verdict filter selects what --verdict does; the column says the verdict.
+    QComboBox& verdicts = *window_.filterBar().verdictBox();
+    const auto& model = window_.model();
+    ASSERT_EQ(verdicts.count(), 4);
+    for (int choice = 1; choice < verdicts.count(); ++choice) {
+        verdicts.setCurrentIndex(choice);
+        const QString verdict = verdicts.currentText();
+        const QStringList expected =
+            lines(varne("history", {"--verdict", QString(verdict).replace(' ', '-')}).out);
+        ASSERT_FALSE(expected.isEmpty()) << verdict.toStdString();
+        EXPECT_EQ(copiedRows(), expected) << verdict.toStdString();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            EXPECT_EQ(model.index(row, records::RecordTableModel::VerdictColumn).data(), verdict);
+        }
+    }
+    verdicts.setCurrentIndex(0);
+    EXPECT_EQ(model.rowCount(), 50);
+    window_.table().sortByColumn(records::RecordTableModel::VerdictColumn, Qt::AscendingOrder);
+    EXPECT_EQ(model.rowAt(0)->verdict, "fail");
+    EXPECT_EQ(model.rowAt(model.rowCount() - 1)->verdict, "pass");
+
+    // Readable in a light and in a dark palette, a failure marked by more than its colour.
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x1e));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2a, 0x2a, 0x2a));
+    dark.setColor(QPalette::Text, QColor(0xe6, 0xe6, 0xe6));
+    const QPalette before = QApplication::palette();
+    for (const QPalette& palette : {before, dark}) {
+        QApplication::setPalette(palette);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex cell = model.index(row, records::RecordTableModel::VerdictColumn);
+            const QVariant background = cell.data(Qt::BackgroundRole);
+            const QVariant foreground = cell.data(Qt::ForegroundRole);
+            const QColor text =
+                foreground.isValid() ? foreground.value<QColor>() : palette.color(QPalette::Text);
+            for (const QPalette::ColorRole base : {QPalette::Base, QPalette::AlternateBase}) {
+                const QColor behind =
+                    background.isValid() ? background.value<QColor>() : palette.color(base);
+                EXPECT_GE(contrast(text, behind), 4.5) << cell.data().toString().toStdString();
+            }
+            const QFont font = cell.data(Qt::FontRole).value<QFont>();
+            EXPECT_EQ(font.bold(), cell.data() == "fail");
+            EXPECT_EQ(background.isValid(), cell.data() == "fail");
+        }
+    }
+    QApplication::setPalette(before);
+}
+
+TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
+    openFilled();
+    ASSERT_EQ(varne("asset", {"add", "Plant A/Relay"}).exitCode, 0);
+    ASSERT_EQ(varne("asset", {"add", "Plant B"}).exitCode, 0);
+    ASSERT_EQ(varne("assign", {"Plant A/Relay", "--kind", "Pick Up"}).exitCode, 0);
+    ASSERT_EQ(varne("expect", {"Plant A/Relay", "--test-kind", "pick up", "--quantity", "pick up",
+                               "--max", "8A"})
+                  .exitCode,
+              0);
+    ASSERT_EQ(varne("assess", {"--asset", "Plant A/Relay"}).exitCode, 0);
+    window_.action("reload")->trigger();
+    window_.action("driftPlot")->trigger();
+    records::DriftPlotDock& dock = window_.driftPlot();
+    ASSERT_TRUE(dock.isVisible());
+    EXPECT_FALSE(dock.plot().isVisible()) << "no asset chosen";
+
+    // The pick-ups of tests 0, 3 .. 48: 1 A + n x 0.25 A, oldest first, failed above 8 A.
+    clickNode({AssetScope::Kind::Asset, "Plant A/Relay"});
+    ASSERT_EQ(dock.allSeries().size(), 1u);
+    EXPECT_FALSE(dock.quantityBox().isVisible()) << "one series needs no chooser";
+    ASSERT_TRUE(dock.plot().isVisible());
+    const auto& series = dock.plot().series();
+    ASSERT_TRUE(series.has_value());
+    ASSERT_EQ(series->points.size(), 17u);
+    for (std::size_t i = 0; i < series->points.size(); ++i) {
+        const double n = 3.0 * static_cast<double>(i);
+        EXPECT_NEAR(series->points[i].measured, 1.0 + n * 0.25, 1e-4) << i;
+        EXPECT_EQ(series->points[i].verdict,
+                  n <= 28 ? assessment::Verdict::Pass : assessment::Verdict::Fail)
+            << i;
+        ASSERT_TRUE(series->points[i].max.has_value());
+        EXPECT_DOUBLE_EQ(*series->points[i].max, 8.0);
+    }
+    ASSERT_EQ(varne("export",
+                    {"--format", "pdf", "--asset", "Plant A/Relay", "--output", path("relay.pdf")})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(pdfText(path("relay.pdf")).simplified().contains(dock.shownText().simplified()))
+        << dock.shownText().toStdString();
+    // Drawn: the failed values' marks in the fail colour, on the palette's base.
+    const QImage drawn = dock.plot().grab().toImage();
+    const auto pixelsNear = [&](const QColor& colour) {
+        int found = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                found += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                                     std::abs(c.blue() - colour.blue()) <
+                                 24
+                             ? 1
+                             : 0;
+            }
+        }
+        return found;
+    };
+    const bool dark = dock.plot().palette().color(QPalette::Base).lightnessF() < 0.5;
+    EXPECT_GT(pixelsNear(dark ? QColor(0xFF, 0x6B, 0x5B) : QColor(0xC0, 0x39, 0x2B)), 50);
+    EXPECT_GT(pixelsNear(dock.plot().palette().color(QPalette::Base)),
+              drawn.width() * drawn.height() / 2);
+
+    // A level: the series of every asset below it, chosen one by one.
+    clickNode({AssetScope::Kind::Asset, "Plant A"});
+    ASSERT_EQ(
+        varne("export", {"--format", "pdf", "--asset", "Plant A", "--output", path("plant.pdf")})
+            .exitCode,
+        0);
+    const QString plant = pdfText(path("plant.pdf")).simplified();
+    const std::size_t count = dock.allSeries().size();
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(dock.quantityBox().isVisible(), count > 1);
+    for (int choice = 0; choice < static_cast<int>(count); ++choice) {
+        dock.quantityBox().setCurrentIndex(choice);
+        EXPECT_EQ(dock.plot().series()->quantity,
+                  dock.allSeries()[static_cast<std::size_t>(choice)].quantity);
+        EXPECT_TRUE(plant.contains(dock.shownText().simplified()))
+            << dock.shownText().toStdString();
+    }
+
+    // Nothing plotted for an asset without two checked tests.
+    clickNode({AssetScope::Kind::Asset, "Plant B"});
+    EXPECT_FALSE(dock.plot().isVisible());
+    EXPECT_EQ(dock.shownText(), "No quantity of Plant B has two tests to plot.");
 }
 
 TEST_P(RecordsAssetsTest, AnExportOrPrintOfAnAssetsTestsCarriesItsFields) {

@@ -1,0 +1,143 @@
+#include "records/DriftPlotDock.h"
+
+#include "pdf/DriftPlot.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPalette>
+
+namespace varne::records {
+
+namespace {
+
+// The plot's colours from the palette: the base and text of a view, the grid between them, the
+// measured values in the highlight colour, the band a faint tint of it, and fails in a red that
+// reads on light and dark bases.
+DriftPlotColours paletteColours(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const auto mix = [](const QColor& from, const QColor& to, double share) {
+        return QColor::fromRgbF(
+            static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
+            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
+            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
+    };
+    const bool dark = base.lightnessF() < 0.5;
+    QColor measured = palette.color(QPalette::Highlight);
+    if (dark) {
+        measured = measured.lighter(140);
+    }
+    DriftPlotColours colours;
+    colours.background = base;
+    colours.frame = mix(base, text, 0.75);
+    colours.grid = mix(base, text, 0.14);
+    colours.label = text;
+    colours.band = mix(base, QColor(0x2E, 0x9E, 0x4F), dark ? 0.30 : 0.18);
+    colours.nominal = mix(base, text, 0.6);
+    colours.measured = measured;
+    colours.fail = dark ? QColor(0xFF, 0x6B, 0x5B) : QColor(0xC0, 0x39, 0x2B);
+    return colours;
+}
+
+QString captionOf(const DriftSeries& series) {
+    return QString::fromStdString(DriftCaption(series));
+}
+
+} // namespace
+
+DriftPlotWidget::DriftPlotWidget(QWidget* parent) : QWidget(parent) {
+    setAccessibleName(tr("Drift plot"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void DriftPlotWidget::setSeries(std::optional<DriftSeries> series) {
+    series_ = std::move(series);
+    setAccessibleDescription(series_ ? captionOf(*series_) : QString());
+    update();
+}
+
+QSize DriftPlotWidget::sizeHint() const {
+    const int line = fontMetrics().height();
+    return {line * 30, line * 14};
+}
+
+QSize DriftPlotWidget::minimumSizeHint() const {
+    const int line = fontMetrics().height();
+    return {line * 18, line * 9};
+}
+
+void DriftPlotWidget::paintEvent(QPaintEvent* /*event*/) {
+    if (!series_ || series_->points.size() < 2) {
+        return;
+    }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double pt = logicalDpiY() / 72.0;
+    const DriftPlotColours colours = paletteColours(palette());
+    painter.fillRect(rect(), colours.background);
+    DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(), pt, colours);
+}
+
+DriftPlotDock::DriftPlotDock(QWidget* parent) : QDockWidget(tr("Drift Plot"), parent) {
+    setObjectName(QStringLiteral("driftPlotDock"));
+    quantity_.setAccessibleName(tr("Quantity plotted"));
+    quantity_.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    note_.setWordWrap(true);
+    note_.setTextFormat(Qt::PlainText);
+    note_.setAccessibleName(tr("Drift plot caption"));
+    layout_.setContentsMargins(6, 4, 6, 4);
+    layout_.addWidget(&quantity_);
+    layout_.addWidget(&note_);
+    layout_.addWidget(&plot_, 1);
+    setWidget(&content_);
+    connect(&quantity_, &QComboBox::currentIndexChanged, this, &DriftPlotDock::showChosen);
+    clear(tr("Choose an asset in the tree to plot how its quantities drift."));
+}
+
+void DriftPlotDock::setSeries(const QString& asset, std::vector<DriftSeries> series) {
+    if (series.empty()) {
+        clear(tr("No quantity of %1 has two tests to plot.").arg(asset));
+        return;
+    }
+    const QString chosen = quantity_.currentText();
+    series_ = std::move(series);
+    {
+        const QSignalBlocker blocker(quantity_);
+        quantity_.clear();
+        for (const DriftSeries& s : series_) {
+            quantity_.addItem(QStringLiteral("%1 (%2), %3")
+                                  .arg(QString::fromStdString(s.quantity),
+                                       QString::fromStdString(s.unit),
+                                       QString::fromStdString(s.asset)));
+        }
+        const int again = quantity_.findText(chosen);
+        quantity_.setCurrentIndex(again >= 0 ? again : 0);
+    }
+    quantity_.setVisible(series_.size() > 1);
+    showChosen();
+}
+
+void DriftPlotDock::clear(const QString& why) {
+    series_.clear();
+    {
+        const QSignalBlocker blocker(quantity_);
+        quantity_.clear();
+    }
+    quantity_.hide();
+    note_.setText(why);
+    plot_.setSeries(std::nullopt);
+    plot_.hide();
+}
+
+void DriftPlotDock::showChosen() {
+    const int chosen = quantity_.currentIndex();
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= series_.size()) {
+        return;
+    }
+    const DriftSeries& series = series_[static_cast<std::size_t>(chosen)];
+    note_.setText(captionOf(series));
+    plot_.setSeries(series);
+    plot_.show();
+}
+
+} // namespace varne::records

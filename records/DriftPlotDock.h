@@ -1,0 +1,64 @@
+#pragma once
+
+#include "export/DriftSeries.h"
+
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+namespace varne::records {
+
+// One drift series drawn by the routine of the PDF report, in the colours of the window's
+// palette; nothing is drawn without a series.
+class DriftPlotWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit DriftPlotWidget(QWidget* parent = nullptr);
+
+    void setSeries(std::optional<DriftSeries> series);
+    const std::optional<DriftSeries>& series() const { return series_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<DriftSeries> series_;
+};
+
+// View > Drift Plot: how a quantity of the asset chosen in the tree went over its tests, as its
+// PDF report plots it; a chooser of the quantity (and asset, for the assets below a level) when
+// there are several. Only quantities with two tests or more are plotted.
+class DriftPlotDock : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit DriftPlotDock(QWidget* parent = nullptr);
+
+    // The series of `asset` (and the assets below it).
+    void setSeries(const QString& asset, std::vector<DriftSeries> series);
+    // Nothing to plot, and why.
+    void clear(const QString& why);
+
+    const std::vector<DriftSeries>& allSeries() const { return series_; }
+    QComboBox& quantityBox() { return quantity_; }
+    DriftPlotWidget& plot() { return plot_; }
+    QString shownText() const { return note_.text(); }
+
+private:
+    void showChosen();
+
+    std::vector<DriftSeries> series_;
+    QWidget content_{this};
+    QVBoxLayout layout_{&content_};
+    QComboBox quantity_{&content_};
+    QLabel note_{&content_};
+    DriftPlotWidget plot_{&content_};
+};
+
+} // namespace varne::records
