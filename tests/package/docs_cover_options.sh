@@ -75,7 +75,7 @@ for command in $commands; do
         fail "varne.1 has no section '## varne $command'"
     fi
     for option in $options; do
-        grep -E '^\*-' <<<"$section" | grep -qF -- "*$option*" ||
+        grep -E '^\*-' <<<"$section" | grep -F -- "*$option*" >/dev/null ||
             fail "varne.1, section 'varne $command': no entry for $option (a line *$option* ...)"
     done
     same_words "varne $command -" "$options" "$(complete_words varne "$command" -)"
@@ -84,7 +84,7 @@ done
 orvex_options=$(QT_QPA_PLATFORM=offscreen "$orvex" --help | options_of)
 [ -n "$orvex_options" ] || fail "orvex_report --help lists no option"
 for option in $orvex_options; do
-    grep -E '^\*-' "$orvex_man" | grep -qF -- "*$option*" ||
+    grep -E '^\*-' "$orvex_man" | grep -F -- "*$option*" >/dev/null ||
         fail "orvex_report.1: no entry for $option (a line *$option* ...)"
 done
 
@@ -92,7 +92,7 @@ done
 records_options=$(QT_QPA_PLATFORM=offscreen "$records" --help | options_of)
 [ -n "$records_options" ] || fail "varne-records --help lists no option"
 for option in $records_options; do
-    grep -E '^\*-' "$records_man" | grep -qF -- "*$option*" ||
+    grep -E '^\*-' "$records_man" | grep -F -- "*$option*" >/dev/null ||
         fail "varne-records.1: no entry for $option (a line *$option* ...)"
 done
 records_offered=$(bash -c '

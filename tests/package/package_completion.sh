@@ -24,7 +24,7 @@ expect() {
         fail "varne ${*@Q}: offered [$(echo $got)], expected [$(echo $expected)]"
 }
 
-bash -c 'source "$1" && complete -p varne' check "$completion" | grep -q -- '-F _varne varne' ||
+bash -c 'source "$1" && complete -p varne' check "$completion" | grep -- '-F _varne varne' >/dev/null ||
     fail "sourcing the completion does not register it for varne"
 expect get varne g
 # Every command of the packaged varne, and "help".

@@ -14,8 +14,8 @@ varne=$root/usr/bin/varne
 
 for program in "$root/usr/bin/varne" "$root/usr/bin/orvex_report" "$root/usr/bin/varne-records"; do
     name=$(basename "$program")
-    file "$program" | grep -q ', stripped' || fail "$name is not stripped: $(file "$program")"
-    readelf -S "$program" | grep -q '\.debug_' && fail "$name keeps debug sections"
+    file "$program" | grep ', stripped' >/dev/null || fail "$name is not stripped: $(file "$program")"
+    readelf -S "$program" | grep '\.debug_' >/dev/null && fail "$name keeps debug sections"
     readelf -d "$program" | grep -E 'RPATH|RUNPATH' && fail "$name has an RPATH or RUNPATH"
     for tree in "$source_dir" "$build_dir"; do
         strings -a "$program" | grep -F -- "$tree" && fail "$name holds the path $tree"
@@ -23,13 +23,13 @@ for program in "$root/usr/bin/varne" "$root/usr/bin/orvex_report" "$root/usr/bin
 done
 
 [ "$("$varne" --version)" = "varne $version" ] || fail "varne --version: $("$varne" --version)"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/orvex_report" --version | grep -qF "$version" ||
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/orvex_report" --version | grep -F "$version" >/dev/null ||
     fail "orvex_report --version does not say $version"
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/varne-records" --version | grep -qF "$version" ||
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/varne-records" --version | grep -F "$version" >/dev/null ||
     fail "varne-records --version does not say $version"
 for page in varne orvex_report varne-records; do
     gzip -t "$root/usr/share/man/man1/$page.1.gz" || fail "$page.1.gz is no gzip file"
-    zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q '^\.TH' || fail "$page.1 is no man page"
+    zcat "$root/usr/share/man/man1/$page.1.gz" | grep '^\.TH' >/dev/null || fail "$page.1 is no man page"
 done
 
 # The packaged simulator, and the packaged varne in an empty folder: no Configure/ there.
@@ -48,7 +48,7 @@ docx=$(ls "$scratch"/empty/Varne_Report/Varne_Report_*.docx 2>/dev/null | head -
 if [ -z "$docx" ]; then
     fail "no Word report"
 else
-    unzip -p "$docx" word/document.xml | grep -q 'Pick Up' || fail "the Word report lacks the tests"
+    unzip -p "$docx" word/document.xml | grep 'Pick Up' >/dev/null || fail "the Word report lacks the tests"
 fi
 grep -qF "$root/usr/share/varne-report/Configure" "$scratch/get-docx.log" ||
     fail "varne get did not name the packaged defaults: $(cat "$scratch/get-docx.log")"
