@@ -54,7 +54,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     search_.setClearButtonEnabled(true);
     search_.setAccessibleName(tr("Search"));
     search_.setToolTip(tr("Tests where every word occurs in the heading, date or result"));
-    search_.setMinimumWidth(search_.fontMetrics().averageCharWidth() * 28);
+    search_.setMinimumWidth(search_.fontMetrics().averageCharWidth() * 20);
     layout_.addWidget(&search_, 2);
 
     kindLabel_.setText(tr("&Kind:"));
@@ -150,7 +150,10 @@ library::RecordFilter RecordFilterBar::filter() const {
 void RecordFilterBar::setScope(const AssetScope& scope) {
     const bool changed = scope != scope_;
     scope_ = scope;
-    scopeLabel_.setText(scopeText());
+    // A deep path would widen the bar past a laptop's screen: its middle gives way, as the table's
+    // asset column does, and the tooltip has it whole.
+    const int widest = scopeLabel_.fontMetrics().averageCharWidth() * 32;
+    scopeLabel_.setText(scopeLabel_.fontMetrics().elidedText(scopeText(), Qt::ElideMiddle, widest));
     scopeLabel_.setToolTip(scope_.kind == AssetScope::Kind::Asset
                                ? tr("The tests of %1 and of the assets below it").arg(scope_.path)
                                : scopeText());
