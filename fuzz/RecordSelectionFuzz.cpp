@@ -13,6 +13,7 @@
 #include "library/SavedDownload.h"
 #include "link/CheckByte.h"
 #include "report/model/RecordFingerprint.h"
+#include "report/model/TestRecordDecoder.h"
 #include "sim/DemoImage.h"
 
 #include <QCoreApplication>
@@ -60,10 +61,10 @@ struct Fixture {
 
         std::vector<std::uint8_t> demo = demoReportImage();
         demo.push_back(checkByte(demo));
-        const auto demoTests = library::TestsOfPayload(demo, 7);
-        VARNE_FUZZ_CHECK(demoTests.has_value());
+        const auto demoReport = DecodeReportImage(demo, 7);
+        VARNE_FUZZ_CHECK(demoReport.has_value());
         library.addDownload(download(1, QDateTime(QDate(2024, 5, 14), QTime(16, 0), Qt::UTC)),
-                            *demoTests);
+                            demoReport->records);
 
         const std::vector<TestRecord> awkward{
             awkwardTest(1, "CT Excitation 50%_Off\\\nTest 1", TestTime{2024, 5, 1, 8, 0, 0}),
