@@ -100,7 +100,7 @@ struct Fixture {
             addedLast.insert(RecordFingerprint(r.identityBytes));
         }
         all = library::SelectRecords(library, {}, RecordDetail::Summary);
-        VARNE_FUZZ_CHECK(all.size() == demoTests->size() + awkward.size() + 2);
+        VARNE_FUZZ_CHECK(all.size() == demoReport->records.size() + awkward.size() + 2);
     }
 
     library::LibraryLocation location;
