@@ -2,9 +2,9 @@
 
 #include "records/AssetKindLabel.h"
 #include "records/ExpectationDialog.h"
+#include "records/PaletteColours.h"
 
 #include <QApplication>
-#include <QPalette>
 #include <algorithm>
 
 namespace varne::records {
@@ -72,14 +72,7 @@ AssetEditorDialog::AssetEditorDialog(Mode mode, Apply apply, QWidget* parent)
     connect(&expectationList_, &QListWidget::currentRowChanged, this,
             [this](int row) { removeExpectation_.setEnabled(row >= 0); });
 
-    problem_.setWordWrap(true);
-    problem_.setTextFormat(Qt::PlainText);
-    problem_.setAccessibleName(tr("Problem"));
-    QPalette warning = problem_.palette();
-    const bool dark = warning.color(QPalette::Window).lightnessF() < 0.5;
-    warning.setColor(QPalette::WindowText,
-                     dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x20, 0x20));
-    problem_.setPalette(warning);
+    SetUpProblemLabel(problem_);
     layout_.addWidget(&problem_);
 
     if (mode == Mode::Edit) {

@@ -1,6 +1,7 @@
 #include "records/CurvePlotWidget.h"
 
 #include "pdf/CurvePlot.h"
+#include "records/PaletteColours.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -15,24 +16,14 @@ namespace {
 CurvePlotColours paletteColours(const QPalette& palette) {
     const QColor base = palette.color(QPalette::Base);
     const QColor text = palette.color(QPalette::Text);
-    const auto mix = [&](double towardsText) {
-        return QColor::fromRgbF(
-            static_cast<float>(base.redF() + (text.redF() - base.redF()) * towardsText),
-            static_cast<float>(base.greenF() + (text.greenF() - base.greenF()) * towardsText),
-            static_cast<float>(base.blueF() + (text.blueF() - base.blueF()) * towardsText));
-    };
-    const bool dark = base.lightnessF() < 0.5;
-    QColor curve = palette.color(QPalette::Highlight);
-    if (dark) {
-        curve = curve.lighter(140);
-    }
+    const auto mix = [&](double towardsText) { return Mixed(base, text, towardsText); };
     return {base,
             mix(0.75),
             mix(0.35),
             mix(0.14),
             text,
-            curve,
-            dark ? QColor(0xFF, 0x6B, 0x5B) : QColor(0xC0, 0x39, 0x2B)};
+            PlotLineColour(palette),
+            PlotFailColour(palette)};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "records/DriftPlotDock.h"
 
 #include "pdf/DriftPlot.h"
+#include "records/PaletteColours.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,26 +17,16 @@ namespace {
 DriftPlotColours paletteColours(const QPalette& palette) {
     const QColor base = palette.color(QPalette::Base);
     const QColor text = palette.color(QPalette::Text);
-    const auto mix = [](const QColor& from, const QColor& to, double share) {
-        return QColor::fromRgbF(
-            static_cast<float>(from.redF() + (to.redF() - from.redF()) * share),
-            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * share),
-            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * share));
-    };
-    const bool dark = base.lightnessF() < 0.5;
-    QColor measured = palette.color(QPalette::Highlight);
-    if (dark) {
-        measured = measured.lighter(140);
-    }
+    const bool dark = IsDark(base);
     DriftPlotColours colours;
     colours.background = base;
-    colours.frame = mix(base, text, 0.75);
-    colours.grid = mix(base, text, 0.14);
+    colours.frame = Mixed(base, text, 0.75);
+    colours.grid = Mixed(base, text, 0.14);
     colours.label = text;
-    colours.band = mix(base, QColor(0x2E, 0x9E, 0x4F), dark ? 0.30 : 0.18);
-    colours.nominal = mix(base, text, 0.6);
-    colours.measured = measured;
-    colours.fail = dark ? QColor(0xFF, 0x6B, 0x5B) : QColor(0xC0, 0x39, 0x2B);
+    colours.band = Mixed(base, QColor(0x2E, 0x9E, 0x4F), dark ? 0.30 : 0.18);
+    colours.nominal = Mixed(base, text, 0.6);
+    colours.measured = PlotLineColour(palette);
+    colours.fail = PlotFailColour(palette);
     return colours;
 }
 

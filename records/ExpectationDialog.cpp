@@ -1,6 +1,7 @@
 #include "records/ExpectationDialog.h"
 
-#include <QPalette>
+#include "records/PaletteColours.h"
+
 #include <QPushButton>
 #include <optional>
 #include <string>
@@ -46,14 +47,7 @@ ExpectationDialog::ExpectationDialog(const QString& assetPath, QWidget* parent) 
     max_.setAccessibleName(tr("Maximum"));
     form_.addRow(tr("M&aximum:"), &max_);
 
-    problem_.setWordWrap(true);
-    problem_.setTextFormat(Qt::PlainText);
-    problem_.setAccessibleName(tr("Problem"));
-    QPalette warning = problem_.palette();
-    const bool dark = warning.color(QPalette::Window).lightnessF() < 0.5;
-    warning.setColor(QPalette::WindowText,
-                     dark ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x20, 0x20));
-    problem_.setPalette(warning);
+    SetUpProblemLabel(problem_);
     layout_.addWidget(&problem_);
     layout_.addWidget(&buttons_);
     connect(&buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
