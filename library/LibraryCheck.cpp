@@ -65,24 +65,31 @@ constexpr Reference kReferences[] = {
 
 // Rows that break a rule of the program, counted by a query.
 struct RowRule {
-    const char* one;
+    const char* one; // "1 assignment keeps ..."
     const char* many;
-    const char* what;
     const char* countSql;
 };
 
 constexpr RowRule kRowRules[] = {
-    {"assignment", "assignments", "keep a test time other than their test's",
+    {"assignment keeps a test time other than its test's",
+     "assignments keep a test time other than their tests'",
      "SELECT COUNT(*) FROM assignments a JOIN records r ON r.id = a.record_id WHERE "
      "NOT (a.tested_at = r.tested_at OR (a.tested_at IS NULL AND r.tested_at IS NULL))"},
-    {"verdict", "verdicts", "are neither pass, fail nor not assessed",
+    // A verdict is stored for the asset a test is assigned to, and forgotten when it leaves it.
+    {"verdict is on an asset other than its test's",
+     "verdicts are on an asset other than their tests'",
+     "SELECT COUNT(*) FROM verdicts v WHERE NOT EXISTS (SELECT 1 FROM assignments a WHERE "
+     "a.record_id = v.record_id AND a.asset_id = v.asset_id)"},
+    {"verdict is neither pass, fail nor not assessed",
+     "verdicts are neither pass, fail nor not assessed",
      "SELECT COUNT(*) FROM verdicts WHERE verdict NOT IN ('pass', 'fail', 'not assessed')"},
-    {"check", "checks", "are neither pass, fail nor not assessed",
+    {"check is neither pass, fail nor not assessed",
+     "checks are neither pass, fail nor not assessed",
      "SELECT COUNT(*) FROM checks WHERE verdict NOT IN ('pass', 'fail', 'not assessed')"},
-    {"test", "tests", "are in no download",
+    {"test is in no download", "tests are in no download",
      "SELECT COUNT(*) FROM records r WHERE NOT EXISTS (SELECT 1 FROM download_records d WHERE "
      "d.record_id = r.id)"},
-    {"asset", "assets", "are their own parent or below themselves",
+    {"asset is below itself", "assets are below themselves",
      "WITH RECURSIVE above (id, ancestor, depth) AS (SELECT id, parent_id, 1 FROM assets "
      "WHERE parent_id IS NOT NULL UNION ALL SELECT a.id, p.parent_id, a.depth + 1 FROM above a "
      "JOIN assets p ON p.id = a.ancestor WHERE p.parent_id IS NOT NULL AND a.depth < 64) "
@@ -164,15 +171,8 @@ LibraryCheckResult CheckLibrary(RecordLibrary& library) {
     for (const RowRule& rule : kRowRules) {
         const long long bad = count(QLatin1String(rule.countSql));
         if (bad > 0) {
-            std::string what = rule.what;
-            if (bad == 1) { // "are ..." of one row
-                if (what.rfind("are ", 0) == 0) {
-                    what.replace(0, 3, "is");
-                } else if (what.rfind("keep ", 0) == 0) {
-                    what.replace(0, 4, "keeps");
-                }
-            }
-            result.problems.push_back({bad, counted(bad, rule.one, rule.many) + " " + what});
+            result.problems.push_back(
+                {bad, std::to_string(bad) + " " + (bad == 1 ? rule.one : rule.many)});
         }
     }
     result.tests = count(QStringLiteral("SELECT COUNT(*) FROM records"));
