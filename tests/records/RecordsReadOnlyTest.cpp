@@ -43,7 +43,7 @@ TEST_P(RecordsReadOnlyTest, AReadOnlyLibraryIsShownWithEveryChangeDisabled) {
         EXPECT_TRUE(window.library()->readOnly());
         EXPECT_TRUE(window.windowTitle().contains("(read-only)"))
             << window.windowTitle().toStdString();
-        EXPECT_EQ(window.model().rowCount(), 50);
+        EXPECT_EQ(window.model().totalCount(), 30);
         for (const char* change : kChanges) {
             ASSERT_NE(window.action(change), nullptr) << change;
             EXPECT_FALSE(window.action(change)->isEnabled()) << change;
@@ -62,7 +62,7 @@ TEST_P(RecordsReadOnlyTest, AReadOnlyLibraryIsShownWithEveryChangeDisabled) {
         EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     };
     writeFile(path("a.bin"), [] {
-        const auto payload = madeDownload(0, 50);
+        const auto payload = madeDownload(0, 30);
         return QByteArray(reinterpret_cast<const char*>(payload.data()),
                           static_cast<qsizetype>(payload.size()));
     }());
