@@ -184,8 +184,10 @@ void RecordLibrary::openConnection(Access access) {
 }
 
 SqliteOpen RecordLibrary::sqliteOpenMode(Access access) {
-    const fs::path& file = location_.file;
+    // SQLite keeps its files beside the file a link leads to.
     std::error_code ec;
+    const fs::path resolved = fs::canonical(location_.file, ec);
+    const fs::path& file = ec ? location_.file : resolved;
     if (!readOnly_ && mayWrite(folderOf(file)) && (!fs::exists(file, ec) || mayWrite(file))) {
         // A reader too opens it for writing, which it never does: the last connection to close
         // then takes the write-ahead log in and removes it and the shared-memory file.
