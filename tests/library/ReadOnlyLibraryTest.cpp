@@ -116,6 +116,12 @@ TEST_P(ReadOnlyLibraryTest, ReadingCommandsReadItAsItIsAndChangesAreRefusedAsRea
         EXPECT_EQ(historyOf(path("copy.sqlite")), expected["history"]);
         QFile::remove(path("copy.sqlite"));
 
+        // A copy that cannot be written where it was asked for is told, and nothing is left.
+        const ProcessResult refused =
+            readOnly("library", {"backup", "--output", folder() + "/copy.sqlite"});
+        EXPECT_EQ(refused.exitCode, 5);
+        EXPECT_TRUE(refused.err.contains("cannot be written")) << refused.err.constData();
+
         EXPECT_EQ(filesIn(folder()), files) << "nothing left beside the library";
         EXPECT_EQ(readFile(libraryUrl()), bytes) << "the library changed";
     }
