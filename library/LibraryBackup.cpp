@@ -22,6 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Rows read from a PostgreSQL library at a time.
+constexpr int kBatchRows = 500;
+
 // The copy while it is made: a new empty file beside the output, removed with the files SQLite
 // keeps beside it unless it took the output's name.
 class PartialCopy {
@@ -135,34 +138,52 @@ void copyTables(RecordLibrary& library, const fs::path& partial, const fs::path&
                 failWrite(output, "the library holds a table this program does not know: " +
                                       table.toStdString());
             }
-            QSqlQuery rows(from);
-            rows.setForwardOnly(true);
-            if (!rows.exec(QStringLiteral("SELECT * FROM %1").arg(table))) {
-                failRead(rows);
-            }
-            const QSqlRecord columns = rows.record();
-            QStringList names;
-            QStringList marks;
-            for (int i = 0; i < columns.count(); ++i) {
-                names << columns.fieldName(i);
-                marks << QStringLiteral("?");
+            // In batches through a cursor: a table of millions of rows never sits in memory.
+            QSqlQuery cursor(from);
+            if (!cursor.exec(QStringLiteral("DECLARE varne_backup NO SCROLL CURSOR FOR "
+                                            "SELECT * FROM %1")
+                                 .arg(table))) {
+                failRead(cursor);
             }
             QSqlQuery insert(to);
-            if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, names.join(QStringLiteral(", ")),
-                                         marks.join(QStringLiteral(", "))))) {
-                failWrite(output, insert.lastError().text().toStdString());
-            }
-            while (rows.next()) {
-                for (int i = 0; i < columns.count(); ++i) {
-                    insert.bindValue(i, rows.value(i));
+            bool prepared = false;
+            for (;;) {
+                QSqlQuery rows(from);
+                rows.setForwardOnly(true);
+                if (!rows.exec(QStringLiteral("FETCH %1 FROM varne_backup").arg(kBatchRows))) {
+                    failRead(rows);
                 }
-                if (!insert.exec()) {
-                    failWrite(output, insert.lastError().text().toStdString());
+                const QSqlRecord columns = rows.record();
+                if (!prepared) {
+                    QStringList names;
+                    QStringList marks;
+                    for (int i = 0; i < columns.count(); ++i) {
+                        names << columns.fieldName(i);
+                        marks << QStringLiteral("?");
+                    }
+                    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(table, names.join(QStringLiteral(", ")),
+                                                 marks.join(QStringLiteral(", "))))) {
+                        failWrite(output, insert.lastError().text().toStdString());
+                    }
+                    prepared = true;
+                }
+                int fetched = 0;
+                while (rows.next()) {
+                    ++fetched;
+                    for (int i = 0; i < columns.count(); ++i) {
+                        insert.bindValue(i, rows.value(i));
+                    }
+                    if (!insert.exec()) {
+                        failWrite(output, insert.lastError().text().toStdString());
+                    }
+                }
+                if (fetched == 0) {
+                    break;
                 }
             }
-            if (rows.lastError().isValid()) {
-                failRead(rows);
+            if (!cursor.exec(QStringLiteral("CLOSE varne_backup"))) {
+                failRead(cursor);
             }
         }
         exec(to, QStringLiteral("COMMIT"), output);

@@ -126,6 +126,19 @@ TEST_P(LibraryUpkeepTest, ABackupWhileAnotherProgramAddsIsOneMomentOfTheLibrary)
     EXPECT_EQ(importing.exitCode(), 0) << importing.readAllStandardError().constData();
     run("library", {"backup", "--output", "last.sqlite"});
     EXPECT_EQ(nonEmptyLines(varneOn(path("last.sqlite"), "history", {}).out).size(), 240);
+    // Tables of more rows than a batch of the copy (500) come whole.
+    {
+        library::LibraryLocation copy;
+        copy.file = path("last.sqlite").toStdString();
+        library::RecordLibrary library(copy, library::RecordLibrary::Access::Read);
+        QSqlQuery quantities(library.database());
+        ASSERT_TRUE(quantities.exec("SELECT COUNT(*) FROM quantities") && quantities.next());
+        EXPECT_GT(quantities.value(0).toLongLong(), 500);
+    }
+    const ProcessResult exported = varne("export", {"--format", "json"});
+    ASSERT_EQ(exported.exitCode, 0);
+    EXPECT_EQ(varneOn(path("last.sqlite"), "export", {"--format", "json"}).out.toStdString(),
+              exported.out.toStdString());
 }
 
 TEST_P(LibraryUpkeepTest, CheckTellsEachKindOfRowThatDoesNotHoldTogetherWithItsCount) {
