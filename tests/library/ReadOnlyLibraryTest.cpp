@@ -154,5 +154,39 @@ TEST_P(ReadOnlyLibraryTest, ChangesInTheLogOfAWriterAreReadAndALogWithoutItsMemo
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadOnlyLibraryTest, testing::Values(Engine::SQLite), engineName);
 
+// A PostgreSQL library read in a read-only session (a standby server, a session or role made
+// read-only by its administrator).
+class ReadOnlySessionTest : public LibraryCommandTest {};
+
+TEST_P(ReadOnlySessionTest, ReadingWorksAndChangesAreRefusedAsReadOnly) {
+    saveDownload("a.bin", 0, 30, 8);
+    ASSERT_EQ(varne("import", {"a.bin"}).exitCode, 0);
+    ASSERT_EQ(varne("asset", {"add", "Plant/Relay"}).exitCode, 0);
+    const QByteArray history = varne("history", {}).out;
+    const QString test = QString::fromUtf8(history.left(10));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PGOPTIONS", "-c default_transaction_read_only=on");
+    const auto readOnly = [&](const QStringList& arguments) {
+        return runProgram(binaryPath("varne"), arguments + QStringList{"--library", libraryUrl()},
+                          dir_.path(), environment);
+    };
+    const ProcessResult read = readOnly({"history"});
+    EXPECT_EQ(read.exitCode, 0) << read.err.constData();
+    EXPECT_EQ(read.out, history);
+    EXPECT_EQ(readOnly({"asset", "list"}).exitCode, 0);
+    for (const QStringList& change :
+         {QStringList{"asset", "add", "Plant/Meter"}, QStringList{"note", test, "Later"},
+          QStringList{"import", "a.bin"}}) {
+        const ProcessResult result = readOnly(change);
+        EXPECT_EQ(result.exitCode, 5) << change.join(' ').toStdString();
+        EXPECT_TRUE(result.err.contains("is read-only")) << result.err.constData();
+    }
+    EXPECT_EQ(varne("history", {}).out, history);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReadOnlySessionTest, testing::Values(Engine::PostgreSQL),
+                         engineName);
+
 } // namespace
 } // namespace varne::test
