@@ -34,8 +34,9 @@ QString SqlDialect::driverName() const {
 void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
         db.setDatabaseName(sqliteUri(location.file.string()));
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000));
+        // No busy timeout: RecordLibrary installs a busy handler that waits as long as another
+        // program's change takes.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI"));
         return;
     }
     db.setHostName(QString::fromStdString(location.host));
@@ -55,7 +56,7 @@ QStringList SqlDialect::sessionSetup() const {
         return {QStringLiteral("PRAGMA foreign_keys = ON"),
                 QStringLiteral("PRAGMA synchronous = NORMAL")};
     }
-    return {QStringLiteral("SET lock_timeout = '%1s'").arg(kTimeoutSeconds),
+    return {QStringLiteral("SET lock_timeout = 0"),
             QStringLiteral("SET client_min_messages = warning")};
 }
 
@@ -108,19 +109,19 @@ QString SqlDialect::beginWrite() const {
                                                       : QStringLiteral("BEGIN");
 }
 
-QStringList SqlDialect::beginSchemaChange() const {
+SerialBegin SqlDialect::beginSchemaChange() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        return {QStringLiteral("BEGIN IMMEDIATE")};
+        return {QStringLiteral("BEGIN IMMEDIATE"), {}};
     }
     // Creating tables takes no lock that keeps a second creator out: a lock of our own does.
-    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340561)")};
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_try_advisory_xact_lock(7340561)")};
 }
 
-QStringList SqlDialect::beginEdit() const {
+SerialBegin SqlDialect::beginEdit() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        return {QStringLiteral("BEGIN IMMEDIATE")};
+        return {QStringLiteral("BEGIN IMMEDIATE"), {}};
     }
-    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340562)")};
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_try_advisory_xact_lock(7340562)")};
 }
 
 QString SqlDialect::byteOrdered(const QString& column) const {
