@@ -65,14 +65,22 @@ void ThrowStatementError(const LibraryLocation& location, LibraryStatement::Purp
         purpose == LibraryStatement::Purpose::Read ? "cannot be read" : "cannot be written", error);
 }
 
+QString EngineErrorText(const QSqlError& error) {
+    if (!IsLibraryDamage(error)) {
+        return error.text();
+    }
+    return QStringLiteral("the library is damaged: ") +
+           (error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
 void ThrowStatementError(const LibraryLocation& location, const std::string& failure,
                          const QSqlError& error) {
-    const std::string head = "the record library " + location.describe() + " " + failure + ": ";
+    const std::string text = "the record library " + location.describe() + " " + failure + ": " +
+                             EngineErrorText(error).toStdString();
     if (IsLibraryDamage(error)) {
-        const QString reason = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-        throw LibraryDamaged(head + "the library is damaged: " + reason.toStdString());
+        throw LibraryDamaged(text);
     }
-    throw LibraryError(head + error.text().toStdString());
+    throw LibraryError(text);
 }
 
 bool NextRow(QSqlQuery& query, const LibraryLocation& location, LibraryStatement::Purpose purpose) {

@@ -41,6 +41,10 @@ private:
 // database image or a file that is not a database; PostgreSQL: corrupted data or index).
 bool IsLibraryDamage(const QSqlError& error);
 
+// The engine's error as messages tell it: "the library is damaged: " and the engine's reason
+// for damage, else the error's text.
+QString EngineErrorText(const QSqlError& error);
+
 // The LibraryError of a statement the engine refused (LibraryDamaged for damage): "the record
 // library ... cannot be read: ...", or what `failure` says ("cannot be used").
 [[noreturn]] void ThrowStatementError(const LibraryLocation& location,

@@ -12,22 +12,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace varne::test {
 namespace {
 
 constexpr int kTests = 4000;
-constexpr qint64 kPageSize = 4096;
-// One page in kDamageStride is noise.
-constexpr qint64 kDamageStride = 3;
 
 class DamagedLibraryTest : public LibraryCommandTest {
 protected:
     // A library of kTests tests, all of asset S/R (with a note and an expectation), then noise
-    // over one page in kDamageStride after its first pages (the header and the schema stay
-    // intact): every table of many rows, and every index over one, is hit, and so is what a
-    // single test's rows take.
+    // over its pages: every table of many rows, and every index over one, is hit, and so are
+    // the rows of a single test.
     void SetUp() override {
         LibraryCommandTest::SetUp();
         if (HasFatalFailure()) {
@@ -50,27 +45,9 @@ protected:
         ASSERT_EQ(lines.size(), kTests);
         middleId_ = lines[kTests / 2].section(' ', 0, 0);
         ASSERT_EQ(varne("note", {middleId_, "checked"}).exitCode, 0);
-        damage();
-        before_ = readFile(libraryUrl());
-    }
-
-    void damage() {
-        QFile file(libraryUrl());
         ASSERT_FALSE(QFileInfo::exists(libraryUrl() + "-wal"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        const qint64 pages = file.size() / kPageSize;
-        // The schema and the tables' first pages, made with the empty library.
-        constexpr qint64 kKeptPages = 64;
-        ASSERT_GT(pages, 4 * kKeptPages);
-        std::mt19937 noise(7);
-        QByteArray bytes(kPageSize, '\0');
-        for (qint64 page = kKeptPages; page < pages; page += kDamageStride) {
-            for (char& byte : bytes) {
-                byte = static_cast<char>(noise());
-            }
-            ASSERT_TRUE(file.seek(page * kPageSize));
-            ASSERT_EQ(file.write(bytes), kPageSize);
-        }
+        ASSERT_TRUE(overwritePagesWithNoise(libraryUrl()));
+        before_ = readFile(libraryUrl());
     }
 
     QString middleId_;
