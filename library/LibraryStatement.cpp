@@ -33,24 +33,21 @@ void LibraryStatement::fail() const {
     ThrowStatementError(library_.location(), purpose_, query_.lastError());
 }
 
-bool IsLibraryDamage(const QSqlError& error) {
+bool IsLibraryDamage(const QSqlError& error, LibraryLocation::Engine engine) {
     if (!error.isValid()) {
         return false;
     }
     const QString code = error.nativeErrorCode();
-    bool numeric = false;
-    const int number = code.toInt(&numeric);
-    if (numeric) {
-        // SQLite's result codes, extended or not: SQLITE_CORRUPT and SQLITE_NOTADB.
-        constexpr int kCorrupt = 11;
-        constexpr int kNotADatabase = 26;
-        const int primary = number & 0xff;
-        if (primary == kCorrupt || primary == kNotADatabase) {
-            return true;
-        }
+    if (engine == LibraryLocation::Engine::PostgreSQL) {
+        // SQLSTATE data_corrupted and index_corrupted.
+        return code == QLatin1String("XX001") || code == QLatin1String("XX002");
     }
-    // PostgreSQL's SQLSTATE data_corrupted and index_corrupted.
-    if (code == QLatin1String("XX001") || code == QLatin1String("XX002")) {
+    // SQLite's result codes, extended or not: SQLITE_CORRUPT and SQLITE_NOTADB.
+    constexpr int kCorrupt = 11;
+    constexpr int kNotADatabase = 26;
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    if (numeric && (primary == kCorrupt || primary == kNotADatabase)) {
         return true;
     }
     const QString text = error.databaseText();
@@ -65,8 +62,8 @@ void ThrowStatementError(const LibraryLocation& location, LibraryStatement::Purp
         purpose == LibraryStatement::Purpose::Read ? "cannot be read" : "cannot be written", error);
 }
 
-QString EngineErrorText(const QSqlError& error) {
-    if (!IsLibraryDamage(error)) {
+QString EngineErrorText(const QSqlError& error, LibraryLocation::Engine engine) {
+    if (!IsLibraryDamage(error, engine)) {
         return error.text();
     }
     return QStringLiteral("the library is damaged: ") +
@@ -76,8 +73,8 @@ QString EngineErrorText(const QSqlError& error) {
 void ThrowStatementError(const LibraryLocation& location, const std::string& failure,
                          const QSqlError& error) {
     const std::string text = "the record library " + location.describe() + " " + failure + ": " +
-                             EngineErrorText(error).toStdString();
-    if (IsLibraryDamage(error)) {
+                             EngineErrorText(error, location.engine).toStdString();
+    if (IsLibraryDamage(error, location.engine)) {
         throw LibraryDamaged(text);
     }
     throw LibraryError(text);

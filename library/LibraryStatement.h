@@ -39,11 +39,11 @@ private:
 
 // Whether the engine's error says that the library itself is damaged (SQLite: a malformed
 // database image or a file that is not a database; PostgreSQL: corrupted data or index).
-bool IsLibraryDamage(const QSqlError& error);
+bool IsLibraryDamage(const QSqlError& error, LibraryLocation::Engine engine);
 
 // The engine's error as messages tell it: "the library is damaged: " and the engine's reason
 // for damage, else the error's text.
-QString EngineErrorText(const QSqlError& error);
+QString EngineErrorText(const QSqlError& error, LibraryLocation::Engine engine);
 
 // The LibraryError of a statement the engine refused (LibraryDamaged for damage): "the record
 // library ... cannot be read: ...", or what `failure` says ("cannot be used").

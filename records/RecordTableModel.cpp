@@ -106,7 +106,7 @@ void RecordTableModel::readCounts() {
     QSqlQuery total(library_->database());
     total.setForwardOnly(true);
     if (!total.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !total.next()) {
-        readError_ = library::EngineErrorText(total.lastError());
+        readError_ = library::EngineErrorText(total.lastError(), library_->location().engine);
         emit readFailed(readError_);
         return;
     }
@@ -252,7 +252,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         ids.bindValue(i, conditions.values[i]);
     }
     if (!ok || !ids.exec()) {
-        readError_ = library::EngineErrorText(ids.lastError());
+        readError_ = library::EngineErrorText(ids.lastError(), library_->location().engine);
         emit readFailed(readError_);
         return nullptr;
     }
@@ -287,7 +287,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             library::VerdictColumnSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
             idList.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!query.exec(sql)) {
-            readError_ = library::EngineErrorText(query.lastError());
+            readError_ = library::EngineErrorText(query.lastError(), library_->location().engine);
             emit readFailed(readError_);
             return nullptr;
         }
