@@ -4,10 +4,12 @@
 #include "cli/Command.h"
 #include "cli/ExitCode.h"
 #include "cli/StandardOutput.h"
+#include "library/ChangeWait.h"
 #include "report/files/FileNameText.h"
 
 #include <QCoreApplication>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -65,6 +67,16 @@ int main(int argc, char** argv) {
     varne::KeepCNumberConventions();
     QCoreApplication::setApplicationName("varne");
     QCoreApplication::setApplicationVersion(QString::fromLatin1(varne::kProgramVersion));
+
+    // A change that waits for another program's change says so, once; Ctrl-C ends the wait
+    // (and the program) with nothing of the change made.
+    varne::library::SetChangeWaitNotice([] {
+        static std::atomic<bool> told = false;
+        if (!told.exchange(true)) {
+            std::fputs("Waiting for another program's change to the library…\n", stderr);
+            std::fflush(stderr);
+        }
+    });
 
     // From the command line as typed: Qt's own reading of it would lose the bytes of a file name
     // that is not UTF-8.

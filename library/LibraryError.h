@@ -27,4 +27,11 @@ public:
     using LibraryError::LibraryError;
 };
 
+// The engine found the library damaged (a file whose pages were overwritten or cut short, a
+// corrupted table or index): nothing read from it is taken for an answer.
+class LibraryDamaged : public LibraryError {
+public:
+    using LibraryError::LibraryError;
+};
+
 } // namespace varne::library

@@ -1,5 +1,6 @@
 #include "library/LibraryStatement.h"
 
+#include "library/ChangeWait.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -24,10 +25,69 @@ LibraryStatement::LibraryStatement(RecordLibrary& library, const QString& sql,
     }
 }
 
+bool LibraryStatement::next() {
+    return NextRow(query_, library_.location(), purpose_);
+}
+
 void LibraryStatement::fail() const {
-    throw LibraryError("the record library " + library_.location().describe() +
-                       (purpose_ == Purpose::Read ? " cannot be read: " : " cannot be written: ") +
-                       query_.lastError().text().toStdString());
+    ThrowStatementError(library_.location(), purpose_, query_.lastError());
+}
+
+bool IsLibraryDamage(const QSqlError& error, LibraryLocation::Engine engine) {
+    if (!error.isValid()) {
+        return false;
+    }
+    const QString code = error.nativeErrorCode();
+    if (engine == LibraryLocation::Engine::PostgreSQL) {
+        // SQLSTATE data_corrupted and index_corrupted.
+        return code == QLatin1String("XX001") || code == QLatin1String("XX002");
+    }
+    // SQLite's result codes, extended or not: SQLITE_CORRUPT and SQLITE_NOTADB.
+    constexpr int kCorrupt = 11;
+    constexpr int kNotADatabase = 26;
+    bool numeric = false;
+    const int primary = code.toInt(&numeric) & 0xff;
+    if (numeric && (primary == kCorrupt || primary == kNotADatabase)) {
+        return true;
+    }
+    const QString text = error.databaseText();
+    return text.contains(QLatin1String("malformed"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("not a database"), Qt::CaseInsensitive);
+}
+
+void ThrowStatementError(const LibraryLocation& location, LibraryStatement::Purpose purpose,
+                         const QSqlError& error) {
+    ThrowStatementError(
+        location,
+        purpose == LibraryStatement::Purpose::Read ? "cannot be read" : "cannot be written", error);
+}
+
+QString EngineErrorText(const QSqlError& error, LibraryLocation::Engine engine) {
+    if (!IsLibraryDamage(error, engine)) {
+        return error.text();
+    }
+    return QStringLiteral("the library is damaged: ") +
+           (error.databaseText().isEmpty() ? error.text() : error.databaseText());
+}
+
+void ThrowStatementError(const LibraryLocation& location, const std::string& failure,
+                         const QSqlError& error) {
+    const std::string text = "the record library " + location.describe() + " " + failure + ": " +
+                             EngineErrorText(error, location.engine).toStdString();
+    if (IsLibraryDamage(error, location.engine)) {
+        throw LibraryDamaged(text);
+    }
+    throw LibraryError(text);
+}
+
+bool NextRow(QSqlQuery& query, const LibraryLocation& location, LibraryStatement::Purpose purpose) {
+    if (query.next()) {
+        return true;
+    }
+    if (query.lastError().isValid()) {
+        ThrowStatementError(location, purpose, query.lastError());
+    }
+    return false;
 }
 
 void WriteStatement(RecordLibrary& library, const QString& sql, const QVariantList& values) {
@@ -52,11 +112,12 @@ void PreparedStatement::run(const QVariantList& values) {
     }
 }
 
+bool PreparedStatement::next() {
+    return NextRow(query_, library_.location(), purpose_);
+}
+
 void PreparedStatement::fail() const {
-    throw LibraryError("the record library " + library_.location().describe() +
-                       (purpose_ == LibraryStatement::Purpose::Read ? " cannot be read: "
-                                                                    : " cannot be written: ") +
-                       query_.lastError().text().toStdString());
+    ThrowStatementError(library_.location(), purpose_, query_.lastError());
 }
 
 RowInserter::RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail)
@@ -88,16 +149,8 @@ void RowInserter::flush() {
 }
 
 EditTransaction::EditTransaction(RecordLibrary& library) : library_(library) {
-    const QStringList begin = library.dialect().beginEdit();
-    for (qsizetype i = 0; i < begin.size(); ++i) {
-        QSqlQuery query(library.database());
-        if (!query.exec(begin[i])) {
-            if (i > 0) { // the transaction had begun
-                QSqlQuery(library.database()).exec(QStringLiteral("ROLLBACK"));
-            }
-            throw LibraryError("the record library " + library.location().describe() +
-                               " cannot be written: " + query.lastError().text().toStdString());
-        }
+    if (const auto error = BeginSerial(library.database(), library.dialect().beginEdit())) {
+        ThrowStatementError(library.location(), LibraryStatement::Purpose::Write, *error);
     }
 }
 
@@ -110,8 +163,8 @@ EditTransaction::~EditTransaction() {
 void EditTransaction::commit() {
     QSqlQuery query(library_.database());
     if (!query.exec(QStringLiteral("COMMIT"))) {
-        throw LibraryError("the record library " + library_.location().describe() +
-                           " cannot be written: " + query.lastError().text().toStdString());
+        ThrowStatementError(library_.location(), LibraryStatement::Purpose::Write,
+                            query.lastError());
     }
     open_ = false;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "library/LibraryLocation.h"
+
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -14,16 +17,17 @@ class RecordLibrary;
 
 // One statement on the library, prepared, bound and run at once. Throws LibraryError, naming
 // the library, when the database refuses it: reading ("cannot be read") or writing ("cannot be
-// written").
+// written"); LibraryDamaged when the engine finds the library damaged.
 class LibraryStatement {
 public:
     enum class Purpose { Read, Write };
     LibraryStatement(RecordLibrary& library, const QString& sql, const QVariantList& values = {},
                      Purpose purpose = Purpose::Read);
 
-    bool next() { return query_.next(); }
+    // The next row: false after the last one. A row the engine fails to read throws, never
+    // passing for the end of the rows.
+    bool next();
     QVariant value(int column) const { return query_.value(column); }
-    QSqlQuery& query() { return query_; }
 
 private:
     [[noreturn]] void fail() const;
@@ -32,6 +36,27 @@ private:
     Purpose purpose_;
     QSqlQuery query_;
 };
+
+// Whether the engine's error says that the library itself is damaged (SQLite: a malformed
+// database image or a file that is not a database; PostgreSQL: corrupted data or index).
+bool IsLibraryDamage(const QSqlError& error, LibraryLocation::Engine engine);
+
+// The engine's error as messages tell it: "the library is damaged: " and the engine's reason
+// for damage, else the error's text.
+QString EngineErrorText(const QSqlError& error, LibraryLocation::Engine engine);
+
+// The LibraryError of a statement the engine refused (LibraryDamaged for damage): "the record
+// library ... cannot be read: ...", or what `failure` says ("cannot be used").
+[[noreturn]] void ThrowStatementError(const LibraryLocation& location,
+                                      LibraryStatement::Purpose purpose, const QSqlError& error);
+[[noreturn]] void ThrowStatementError(const LibraryLocation& location, const std::string& failure,
+                                      const QSqlError& error);
+
+// Steps `query` (run on the library at `location`) to its next row: false after the last row.
+// A step the engine fails throws as ThrowStatementError, so that a damaged page never passes
+// for the end of the rows.
+bool NextRow(QSqlQuery& query, const LibraryLocation& location,
+             LibraryStatement::Purpose purpose = LibraryStatement::Purpose::Read);
 
 // Runs a statement that writes.
 void WriteStatement(RecordLibrary& library, const QString& sql, const QVariantList& values = {});
@@ -44,7 +69,8 @@ public:
                       LibraryStatement::Purpose purpose = LibraryStatement::Purpose::Write);
 
     void run(const QVariantList& values);
-    bool next() { return query_.next(); }
+    // As LibraryStatement::next.
+    bool next();
     QVariant value(int column) const { return query_.value(column); }
     // Done with this run's rows: the statement no longer holds the transaction open.
     void finish() { query_.finish(); }

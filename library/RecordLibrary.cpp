@@ -1,6 +1,8 @@
 #include "library/RecordLibrary.h"
 
+#include "library/ChangeWait.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordSelection.h"
 #include "library/Schema.h"
 #include "report/files/DownloadSidecar.h"
@@ -148,7 +150,7 @@ void RecordLibrary::failMissing(const QString& what) const {
 void RecordLibrary::exec(const QString& sql) {
     QSqlQuery query(db_);
     if (!query.exec(sql)) {
-        fail(QStringLiteral("cannot be used"), query.lastError().text());
+        ThrowStatementError(location_, "cannot be used", query.lastError());
     }
 }
 
@@ -223,6 +225,10 @@ void RecordLibrary::openDatabase(SqliteOpen open) {
     if (!db_.open()) {
         fail(QStringLiteral("cannot be opened"), db_.lastError().text());
     }
+    if (location_.engine == LibraryLocation::Engine::SQLite && !WaitWhileBusy(db_)) {
+        fail(QStringLiteral("cannot be opened"),
+             QStringLiteral("the Qt SQL driver gives no SQLite connection"));
+    }
     for (const QString& sql : dialect_.sessionSetup()) {
         exec(sql);
     }
@@ -232,11 +238,11 @@ int RecordLibrary::schemaVersion() {
     QSqlQuery tables(db_);
     tables.setForwardOnly(true);
     if (!tables.exec(dialect_.tableNamesQuery())) {
-        fail(QStringLiteral("cannot be read"), tables.lastError().text());
+        ThrowStatementError(location_, LibraryStatement::Purpose::Read, tables.lastError());
     }
     bool any = false;
     bool versioned = false;
-    while (tables.next()) {
+    while (NextRow(tables, location_)) {
         any = true;
         versioned = versioned || tables.value(0).toString() == QLatin1String(kSchemaVersionTable);
     }
@@ -249,8 +255,8 @@ int RecordLibrary::schemaVersion() {
     }
     QSqlQuery version(db_);
     if (!version.exec(QStringLiteral("SELECT MAX(version) FROM schema_version")) ||
-        !version.next()) {
-        fail(QStringLiteral("cannot be read"), version.lastError().text());
+        !NextRow(version, location_)) {
+        ThrowStatementError(location_, LibraryStatement::Purpose::Read, version.lastError());
     }
     bool ok = false;
     const int number = version.value(0).toInt(&ok);
@@ -298,8 +304,8 @@ void RecordLibrary::prepareSchema(Access access) {
 }
 
 void RecordLibrary::migrate(int from) {
-    for (const QString& sql : dialect_.beginSchemaChange()) {
-        exec(sql);
+    if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
+        ThrowStatementError(location_, "cannot be used", *error);
     }
     try {
         // Another program may have done it while this one waited for the lock.
@@ -335,7 +341,7 @@ void RecordLibrary::addMissingIndexes() {
             fail(QStringLiteral("cannot be read"), names.lastError().text());
         }
         QStringList present;
-        while (names.next()) {
+        while (NextRow(names, location_)) {
             present << names.value(0).toString();
         }
         return present;
@@ -352,8 +358,8 @@ void RecordLibrary::addMissingIndexes() {
         return;
     }
     // One writer at a time creates them; a large library takes a few seconds, once.
-    for (const QString& sql : dialect_.beginSchemaChange()) {
-        exec(sql);
+    if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
+        ThrowStatementError(location_, "cannot be used", *error);
     }
     try {
         for (const SchemaIndex& index : indexes) {
@@ -427,7 +433,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
                                           ? QVariant(QMetaType::fromType<QString>())
                                           : QVariant(QString::fromStdString(download.rawPath)));
         run(s.insertDownload);
-        if (!s.insertDownload.next()) {
+        if (!NextRow(s.insertDownload, location_, LibraryStatement::Purpose::Write)) {
             s.insertDownload.finish();
             exec(QStringLiteral("ROLLBACK"));
             result.alreadyAdded = true;
@@ -465,7 +471,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
             s.insertRecord.bindValue(11, downloadId);
             run(s.insertRecord);
             qlonglong recordId = 0;
-            if (s.insertRecord.next()) {
+            if (NextRow(s.insertRecord, location_, LibraryStatement::Purpose::Write)) {
                 recordId = s.insertRecord.value(0).toLongLong();
                 s.insertRecord.finish();
                 ++result.newTests;
@@ -489,7 +495,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
                 s.insertRecord.finish();
                 s.findRecord.bindValue(0, text(fingerprint));
                 run(s.findRecord);
-                if (!s.findRecord.next()) {
+                if (!NextRow(s.findRecord, location_, LibraryStatement::Purpose::Write)) {
                     fail(QStringLiteral("cannot be written"),
                          QStringLiteral("a record vanished while it was added"));
                 }

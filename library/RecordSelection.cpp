@@ -174,14 +174,13 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
     {
-        Reader reader(library,
-                      QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
-                                     "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                     "r.date_text, r.result, held_by.path, ") +
-                          VerdictColumnSql() + QStringLiteral(" FROM records r") +
-                          AssetOfRecordJoin() + sql.where + sql.order,
-                      sql.values);
-        QSqlQuery& q = reader.query();
+        Reader q(library,
+                 QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
+                                "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
+                                "r.date_text, r.result, held_by.path, ") +
+                     VerdictColumnSql() + QStringLiteral(" FROM records r") + AssetOfRecordJoin() +
+                     sql.where + sql.order,
+                 sql.values);
         while (q.next()) {
             LibraryRecord item;
             item.fingerprint = q.value(1).toString().toStdString();
@@ -211,13 +210,11 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
                              (filter.limit ? sql.order : QString()) + QStringLiteral(")");
     {
-        Reader reader(
-            library,
-            QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
-                           "WHERE q.record_id IN ") +
-                selected + QStringLiteral(" ORDER BY q.record_id, q.ordinal"),
-            sql.values);
-        QSqlQuery& q = reader.query();
+        Reader q(library,
+                 QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
+                                "WHERE q.record_id IN ") +
+                     selected + QStringLiteral(" ORDER BY q.record_id, q.ordinal"),
+                 sql.values);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -228,12 +225,11 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         }
     }
     {
-        Reader reader(library,
-                      QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
-                                     "FROM curve_points c WHERE c.record_id IN ") +
-                          selected + QStringLiteral(" ORDER BY c.record_id, c.ordinal"),
-                      sql.values);
-        QSqlQuery& q = reader.query();
+        Reader q(library,
+                 QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
+                                "FROM curve_points c WHERE c.record_id IN ") +
+                     selected + QStringLiteral(" ORDER BY c.record_id, c.ordinal"),
+                 sql.values);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -244,14 +240,12 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         }
     }
     {
-        Reader reader(
-            library,
-            QStringLiteral("SELECT dr.record_id, d.id, d.downloaded_at FROM download_records "
-                           "dr JOIN downloads d ON d.id = dr.download_id "
-                           "WHERE dr.record_id IN ") +
-                selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),
-            sql.values);
-        QSqlQuery& q = reader.query();
+        Reader q(library,
+                 QStringLiteral("SELECT dr.record_id, d.id, d.downloaded_at FROM download_records "
+                                "dr JOIN downloads d ON d.id = dr.download_id "
+                                "WHERE dr.record_id IN ") +
+                     selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),
+                 sql.values);
         qlonglong lastRecord = -1;
         qlonglong lastDownload = -1;
         while (q.next()) {
@@ -269,12 +263,11 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         }
     }
     {
-        Reader reader(library,
-                      QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
-                                     "FROM notes n WHERE n.record_id IN ") +
-                          selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
-                      sql.values);
-        QSqlQuery& q = reader.query();
+        Reader q(library,
+                 QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
+                                "FROM notes n WHERE n.record_id IN ") +
+                     selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
+                 sql.values);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -295,12 +288,11 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 
 std::vector<TestKey> SelectTestKeys(RecordLibrary& library, const RecordFilter& filter) {
     const SelectionSql sql = selectionSql(filter, &library);
-    Reader reader(library,
-                  QStringLiteral("SELECT r.id, r.fingerprint, r.tested_at FROM records r") +
-                      sql.where + sql.order,
-                  sql.values);
+    Reader q(library,
+             QStringLiteral("SELECT r.id, r.fingerprint, r.tested_at FROM records r") + sql.where +
+                 sql.order,
+             sql.values);
     std::vector<TestKey> keys;
-    QSqlQuery& q = reader.query();
     while (q.next()) {
         keys.push_back(TestKeyOf(q.value(0), q.value(1), q.value(2)));
     }

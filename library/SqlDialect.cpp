@@ -36,8 +36,10 @@ void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location,
         db.setDatabaseName(SqliteUri(location.file.string()) + (open == SqliteOpen::Immutable
                                                                     ? QStringLiteral("?immutable=1")
                                                                     : QString()));
+        // No busy timeout: RecordLibrary installs a busy handler that waits as long as another
+        // program's change takes.
         db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000) +
+            QStringLiteral("QSQLITE_OPEN_URI") +
             (open == SqliteOpen::ReadWrite ? QString() : QStringLiteral(";QSQLITE_OPEN_READONLY")));
         return;
     }
@@ -58,7 +60,7 @@ QStringList SqlDialect::sessionSetup() const {
         return {QStringLiteral("PRAGMA foreign_keys = ON"),
                 QStringLiteral("PRAGMA synchronous = NORMAL")};
     }
-    return {QStringLiteral("SET lock_timeout = '%1s'").arg(kTimeoutSeconds),
+    return {QStringLiteral("SET lock_timeout = 0"),
             QStringLiteral("SET client_min_messages = warning")};
 }
 
@@ -111,19 +113,19 @@ QString SqlDialect::beginWrite() const {
                                                       : QStringLiteral("BEGIN");
 }
 
-QStringList SqlDialect::beginSchemaChange() const {
+SerialBegin SqlDialect::beginSchemaChange() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        return {QStringLiteral("BEGIN IMMEDIATE")};
+        return {QStringLiteral("BEGIN IMMEDIATE"), {}};
     }
     // Creating tables takes no lock that keeps a second creator out: a lock of our own does.
-    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340561)")};
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_try_advisory_xact_lock(7340561)")};
 }
 
-QStringList SqlDialect::beginEdit() const {
+SerialBegin SqlDialect::beginEdit() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        return {QStringLiteral("BEGIN IMMEDIATE")};
+        return {QStringLiteral("BEGIN IMMEDIATE"), {}};
     }
-    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_advisory_xact_lock(7340562)")};
+    return {QStringLiteral("BEGIN"), QStringLiteral("SELECT pg_try_advisory_xact_lock(7340562)")};
 }
 
 QString SqlDialect::byteOrdered(const QString& column) const {

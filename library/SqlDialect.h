@@ -21,6 +21,16 @@ enum class SqliteOpen { ReadWrite, ReadOnly, Immutable };
 // An SQLite file as a URI, which names exactly that file whatever bytes its name holds.
 QString SqliteUri(const std::string& file);
 
+// The start of a transaction that one program at a time runs.
+struct SerialBegin {
+    // BEGIN IMMEDIATE on SQLite, which takes the write lock at once (waiting for it in the
+    // connection's busy handler); BEGIN on PostgreSQL.
+    QString begin;
+    // PostgreSQL: takes the transaction's lock when no other program holds it, answering
+    // whether it did (so that the wait can be told and ended). Empty on SQLite.
+    QString tryLock;
+};
+
 class SqlDialect {
 public:
     explicit SqlDialect(LibraryLocation::Engine engine) : engine_(engine) {}
@@ -28,11 +38,12 @@ public:
     LibraryLocation::Engine engine() const { return engine_; }
     // The Qt SQL driver.
     QString driverName() const;
-    // Host, port, names and options of a new connection: connections give up after 5 s.
+    // Host, port, names and options of a new connection: connecting gives up after 5 s.
     // `open` says how an SQLite file is opened.
     void configure(QSqlDatabase& db, const LibraryLocation& location,
                    SqliteOpen open = SqliteOpen::ReadWrite) const;
-    // Statements run once on each opened connection (never writing anything).
+    // Statements run once on each opened connection (never writing anything). A statement
+    // waits for the locks another program's change holds as long as that change takes.
     QStringList sessionSetup() const;
     // Statements that make a new database ready for concurrent writers (run once, outside a
     // transaction, by a writer that found a library of the current schema).
@@ -49,14 +60,14 @@ public:
     QString downloadAddedNotice() const;
     // The type of a table's own key, numbered by the engine.
     QString idColumnType() const;
-    // Starts a transaction that writes: SQLite takes the write lock at once (waiting at most
-    // the busy timeout), so two writers never deadlock upgrading a read lock.
+    // Starts a transaction that writes: SQLite takes the write lock at once (waiting in the
+    // busy handler), so two writers never deadlock upgrading a read lock.
     QString beginWrite() const;
     // Starts a transaction that creates or migrates the schema, one writer at a time.
-    QStringList beginSchemaChange() const;
+    SerialBegin beginSchemaChange() const;
     // Starts a transaction that changes assets, assignments or notes: one such change at a
     // time, so that each reads the state the one before it left.
-    QStringList beginEdit() const;
+    SerialBegin beginEdit() const;
     // `column` compared byte by byte (the order of its UTF-8 bytes), as a range over a
     // prefix of it needs.
     QString byteOrdered(const QString& column) const;

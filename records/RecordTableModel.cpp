@@ -3,6 +3,7 @@
 #include "export/ExportText.h"
 #include "export/HistoryLine.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/StoredVerdicts.h"
 #include "records/AssetTreeModel.h"
@@ -65,7 +66,12 @@ QString HistoryLineOf(const RecordRow& row) {
     return QString::fromStdString(HistoryLine(test));
 }
 
-RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {}
+RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {
+    // No partial table: rows that cannot all be read are not shown (after the reading that
+    // failed, which may be the view's own painting).
+    connect(this, &RecordTableModel::readFailed, this, &RecordTableModel::dropRows,
+            Qt::QueuedConnection);
+}
 
 void RecordTableModel::setLibrary(library::RecordLibrary* library) {
     library_ = library;
@@ -100,7 +106,7 @@ void RecordTableModel::readCounts() {
     QSqlQuery total(library_->database());
     total.setForwardOnly(true);
     if (!total.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !total.next()) {
-        readError_ = total.lastError().text();
+        readError_ = library::EngineErrorText(total.lastError(), library_->location().engine);
         emit readFailed(readError_);
         return;
     }
@@ -246,7 +252,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         ids.bindValue(i, conditions.values[i]);
     }
     if (!ok || !ids.exec()) {
-        readError_ = ids.lastError().text();
+        readError_ = library::EngineErrorText(ids.lastError(), library_->location().engine);
         emit readFailed(readError_);
         return nullptr;
     }
@@ -254,7 +260,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
     rowsRead.reserve(static_cast<std::size_t>(rows));
     std::unordered_map<qlonglong, std::size_t> indexOf;
     QStringList idList;
-    while (ids.next()) {
+    while (nextRow(ids)) {
         const qlonglong id = ids.value(0).toLongLong();
         indexOf.emplace(id, rowsRead.size());
         idList << QString::number(id);
@@ -263,6 +269,9 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         rowsRead.push_back(std::move(row));
     }
     ids.finish();
+    if (!readError_.isEmpty()) {
+        return nullptr;
+    }
     if (!rowsRead.empty()) {
         QSqlQuery query(library_->database());
         query.setForwardOnly(true);
@@ -278,11 +287,11 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             library::VerdictColumnSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
             idList.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!query.exec(sql)) {
-            readError_ = query.lastError().text();
+            readError_ = library::EngineErrorText(query.lastError(), library_->location().engine);
             emit readFailed(readError_);
             return nullptr;
         }
-        while (query.next()) {
+        while (nextRow(query)) {
             const auto found = indexOf.find(query.value(0).toLongLong());
             if (found == indexOf.end()) {
                 continue;
@@ -302,6 +311,9 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             row.latestNote = query.value(9).toString();
             row.verdict = query.value(10).toString();
         }
+        if (!readError_.isEmpty()) {
+            return nullptr;
+        }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
         pages_.erase(recentPages_.back());
@@ -309,6 +321,35 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
     }
     recentPages_.push_front(number);
     return &(pages_[number] = std::move(rowsRead));
+}
+
+bool RecordTableModel::nextRow(QSqlQuery& query) const {
+    try {
+        return library::NextRow(query, library_->location());
+    } catch (const library::LibraryError& e) {
+        readError_ = QString::fromStdString(e.what());
+        emit readFailed(readError_);
+        return false;
+    }
+}
+
+void RecordTableModel::dropRows() {
+    if (readError_.isEmpty()) {
+        return; // read again meanwhile
+    }
+    counting_ = false;
+    if (counter_) {
+        counter_->disconnect(this);
+        counter_.reset();
+    }
+    if (shown_ == 0) {
+        return;
+    }
+    beginResetModel();
+    pages_.clear();
+    recentPages_.clear();
+    shown_ = 0;
+    endResetModel();
 }
 
 std::optional<RecordRow> RecordTableModel::rowAt(int row) const {

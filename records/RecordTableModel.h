@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QSqlQuery;
+
 namespace varne::library {
 class RecordLibrary;
 }
@@ -106,6 +108,11 @@ signals:
 private:
     using Page = std::vector<RecordRow>;
     const Page* page(int number) const;
+    // The query's next row; false after the last, and when the library fails to give it
+    // (readError() tells why).
+    bool nextRow(QSqlQuery& query) const;
+    // Shows no rows, after a failed reading, until the next reload().
+    void dropRows();
     QVariant verdictLook(int row, int role) const;
     QString orderSql() const;
     void readCounts();

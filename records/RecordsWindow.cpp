@@ -5,9 +5,11 @@
 #include "base/ProgramVersion.h"
 #include "export/ExportFormat.h"
 #include "library/AssetFacts.h"
+#include "library/ChangeWait.h"
 #include "library/DueDates.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/SavedDownload.h"
 #include "pdf/PdfExport.h"
@@ -49,6 +51,7 @@
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
@@ -101,6 +104,18 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     statusBar()->addPermanentWidget(&progress_);
     statusBar()->addPermanentWidget(&testerState_);
     statusBar()->addPermanentWidget(&libraryLabel_);
+    // A change waits for another program's change on the window's own thread: the notice is
+    // painted at once, and goes once the change is made (its time has passed by then).
+    library::SetChangeWaitNotice([bar = statusBar()] {
+        const auto tell = [bar] {
+            bar->showMessage(tr("Waiting for another program's change to the library…"),
+                             static_cast<int>(library::kChangeWaitNoticeAfter.count()));
+            bar->repaint();
+        };
+        QMetaObject::invokeMethod(bar, tell,
+                                  QThread::currentThread() == bar->thread() ? Qt::DirectConnection
+                                                                            : Qt::QueuedConnection);
+    });
     connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
     connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
     connect(&watcher_, &LibraryWatcher::downloadsAdded, this, [this] {
@@ -149,6 +164,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
 }
 
 RecordsWindow::~RecordsWindow() {
+    library::SetChangeWaitNotice({});
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
 }
@@ -648,8 +664,13 @@ void RecordsWindow::updateKinds() {
                 "WITH RECURSIVE k (kind) AS (SELECT MIN(kind) FROM records UNION ALL "
                 "SELECT (SELECT MIN(r.kind) FROM records r WHERE r.kind > k.kind) FROM k "
                 "WHERE k.kind IS NOT NULL) SELECT kind FROM k WHERE kind IS NOT NULL"))) {
-            while (query.next()) {
-                kinds << query.value(0).toString();
+            try {
+                while (library::NextRow(query, library_->location())) {
+                    kinds << query.value(0).toString();
+                }
+            } catch (const library::LibraryError& e) {
+                kinds.clear(); // never some of them as if they were all
+                tellReadFailure(QString::fromStdString(e.what()));
             }
         }
     }
@@ -669,12 +690,14 @@ void RecordsWindow::reloadAssets() {
         counts.setForwardOnly(true);
         qlonglong all = 0;
         qlonglong assigned = 0;
-        if (counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
-                                       "(SELECT COUNT(*) FROM assignments)")) &&
-            counts.next()) {
-            all = counts.value(0).toLongLong();
-            assigned = counts.value(1).toLongLong();
+        if (!counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
+                                        "(SELECT COUNT(*) FROM assignments)")) ||
+            !library::NextRow(counts, library_->location())) {
+            library::ThrowStatementError(
+                library_->location(), library::LibraryStatement::Purpose::Read, counts.lastError());
         }
+        all = counts.value(0).toLongLong();
+        assigned = counts.value(1).toLongLong();
         tree_.showAssets(library::ListAssets(*library_, std::nullopt), all, all - assigned);
     } catch (const library::LibraryError& e) {
         tree_.clear();

@@ -1,5 +1,7 @@
 #include "MadeTests.h"
 
+#include <QFile>
+#include <random>
 #include <string>
 
 namespace varne::test {
@@ -38,6 +40,31 @@ library::DownloadInfo madeDownload(int n) {
     d.sha256 = "payload-" + std::to_string(n);
     d.rawPath = "/raw/" + std::to_string(n) + ".bin";
     return d;
+}
+
+bool overwritePagesWithNoise(const QString& file) {
+    constexpr qint64 kPageSize = 4096;
+    constexpr qint64 kKeptPages = 64;
+    constexpr qint64 kStride = 3;
+    QFile library(file);
+    if (!library.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    const qint64 pages = library.size() / kPageSize;
+    if (pages <= 4 * kKeptPages) {
+        return false;
+    }
+    std::mt19937 noise(7);
+    QByteArray bytes(kPageSize, '\0');
+    for (qint64 page = kKeptPages; page < pages; page += kStride) {
+        for (char& byte : bytes) {
+            byte = static_cast<char>(noise());
+        }
+        if (!library.seek(page * kPageSize) || library.write(bytes) != kPageSize) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace varne::test

@@ -3,6 +3,7 @@
 #include "library/RecordLibrary.h"
 #include "report/model/TestRecord.h"
 
+#include <QString>
 #include <cstddef>
 #include <vector>
 
@@ -17,5 +18,10 @@ std::vector<TestRecord> madeTests(int first, int count);
 
 // Download n of the made-up tester: n hours after 1 December 2026, 08:00 UTC.
 library::DownloadInfo madeDownload(int n);
+
+// Damages a closed SQLite library as a bad disk or a half-copied file does: noise over one
+// page in three after its first 64 pages (its header, its schema and its tables' first pages,
+// made with the empty library, stay intact). False when the file is too small for that.
+bool overwritePagesWithNoise(const QString& file);
 
 } // namespace varne::test

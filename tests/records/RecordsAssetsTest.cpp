@@ -6,6 +6,7 @@
 
 #include "RecordsWindowFixture.h"
 #include "library/Assets.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTree.h"
@@ -38,6 +39,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -45,8 +47,10 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace varne::test {
 namespace {
@@ -898,6 +902,41 @@ TEST_P(RecordsAssetsTest, AnExportOrPrintOfAnAssetsTestsCarriesItsFields) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsAssetsTest,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+// On SQLite a note waits for every other program's change (on PostgreSQL only edits of assets
+// and assignments wait for each other).
+class RecordsChangeWaitTest : public RecordsAssetsTest {};
+
+// A note added while another program holds a change waits for it, its status bar saying so,
+// and is then added.
+TEST_P(RecordsChangeWaitTest, ANoteWaitsForAnotherProgramsChangeSayingSoInTheStatusBar) {
+    openFilled();
+    window_.table().selectRow(3);
+    QStringList messages;
+    QObject::connect(window_.statusBar(), &QStatusBar::messageChanged,
+                     [&](const QString& text) { messages << text; });
+    std::promise<void> holding;
+    std::thread other([&, location = location()] {
+        library::RecordLibrary holder(location, library::RecordLibrary::Access::Edit);
+        library::EditTransaction change(holder);
+        holding.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        change.commit();
+    });
+    holding.get_future().wait();
+    modal_.next<QInputDialog>([](QInputDialog& d) {
+        QTest::keyClicks(d.findChild<QLineEdit*>(), "After the other");
+        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    });
+    window_.action("addNote")->trigger();
+    other.join();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_TRUE(told().startsWith("Added a note")) << told().toStdString();
+    EXPECT_EQ(messages.value(0), "Waiting for another program's change to the library…");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsChangeWaitTest, testing::Values(Engine::SQLite),
+                         engineName);
 
 } // namespace
 } // namespace varne::test

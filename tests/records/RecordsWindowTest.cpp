@@ -1,4 +1,5 @@
 #include "LibraryEngines.h"
+#include "MadeTests.h"
 #include "RecordsWindowFixture.h"
 #include "base/ShippedDefaults.h"
 #include "library/RecordLibrary.h"
@@ -25,11 +26,13 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
@@ -381,6 +384,59 @@ TEST_F(FailingLibraryTest, IsToldWithItsReasonAndLeftUntouched) {
         EXPECT_EQ(readFile(c.location), before) << c.location.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("missing")));
+}
+
+// Noise over the leaf pages of the tests' own rows (every other one after the first few): the
+// counts, read from the indexes, stand; the rows of many tests do not.
+void damageTestRows(const QString& file) {
+    std::vector<qint64> pages;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "pages");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery leaves(db);
+        ASSERT_TRUE(leaves.exec("SELECT pageno FROM dbstat WHERE name = 'records' AND "
+                                "pagetype = 'leaf' ORDER BY pageno"));
+        while (leaves.next()) {
+            pages.push_back(leaves.value(0).toLongLong());
+        }
+    }
+    QSqlDatabase::removeDatabase("pages");
+    ASSERT_GT(pages.size(), 20u);
+    QFile library(file);
+    ASSERT_TRUE(library.open(QIODevice::ReadWrite));
+    constexpr qint64 kPageSize = 4096;
+    for (std::size_t i = 4; i < pages.size(); i += 2) {
+        ASSERT_TRUE(library.seek((pages[i] - 1) * kPageSize));
+        ASSERT_EQ(library.write(QByteArray(kPageSize, '\x5a')), kPageSize);
+    }
+}
+
+// A library whose file was damaged after it was made: the window says that it is damaged, and
+// shows no rows rather than those read up to the damage.
+TEST_F(FailingLibraryTest, ADamagedLibraryShowsNoTableButItsDamage) {
+    ASSERT_TRUE(dir_.isValid());
+    const QString file = dir_.filePath("records.sqlite");
+    {
+        std::string error;
+        const auto location = library::ParseLibraryLocation(file.toStdString(), error);
+        ASSERT_TRUE(location) << error;
+        library::RecordLibrary library(*location, library::RecordLibrary::Access::Write);
+        library.addDownload(varne::test::madeDownload(1), madeTests(0, 4000));
+    }
+    damageTestRows(file);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const QByteArray before = readFile(file);
+    window_.openLibrary(file);
+    waitFor([&] { return window_.model().rowCount() == 0; }, 5000);
+    EXPECT_TRUE(window_.messageBar().text().contains("the library is damaged: "))
+        << window_.messageBar().text().toStdString();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_EQ(window_.model().rowCount(), 0);
+    EXPECT_TRUE(copiedRowsOf(window_).isEmpty());
+    EXPECT_EQ(readFile(file), before);
 }
 
 // The plot in the window's palette: its most common colour is the palette's base, and its lines
