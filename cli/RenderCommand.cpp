@@ -167,6 +167,7 @@ int runRender(const QStringList& arguments) {
     job.handshakeValue = *handshake;
     job.output = format->output;
     job.textReportPath = outputPath;
+    job.textReportInOwnFolder = !parser.isSet(outputOption);
     RecordTexts texts;
     if (format->output == ReportOutput::Text) {
         return exitCodeOf(WriteReport(job, texts, messages));

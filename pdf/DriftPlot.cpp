@@ -192,7 +192,11 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         return area.left() + area.width() * (day - firstDay) / (lastDay - firstDay);
     };
     const auto yOf = [&](double value) {
-        return area.bottom() - area.height() * (value - low) / (high - low);
+        // The fraction first, and of halves: limits near the largest double neither overflow
+        // nor reach the page as coordinates a PDF cannot hold.
+        const double fraction = (value / 2 - low / 2) / (high / 2 - low / 2);
+        return area.bottom() -
+               area.height() * (std::isfinite(fraction) ? std::clamp(fraction, -1.0, 2.0) : 0.5);
     };
 
     painter.fillRect(area, colours.background);
@@ -298,7 +302,8 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
     }
     const QString title = QString::fromStdString(
         series.quantity + (series.unit.empty() ? "" : " (" + series.unit + ")"));
-    painter.drawText(QPointF(frame.left(), area.top() - 4 * pt), title);
+    painter.drawText(QPointF(frame.left(), area.top() - 4 * pt),
+                     metrics.elidedText(title, Qt::ElideRight, frame.width()));
 
     // The legend, one row under the dates.
     double x = area.left();

@@ -51,6 +51,11 @@ WriteReportResult writePdf(const ReportJob& job, const std::vector<TestRecord>& 
 
 WriteReportResult writeText(const ReportJob& job, const RecordTexts& texts, MessageSink& messages) {
     std::string error;
+    if (job.textReportInOwnFolder &&
+        !MakeOwnOutputFolder(job.textReportPath.parent_path(), error)) {
+        messages.error(error);
+        return WriteReportResult::CannotWrite;
+    }
     if (!writeTextReport(job.textReportPath, texts, error)) {
         messages.error(error);
         return WriteReportResult::CannotWrite;
