@@ -43,12 +43,9 @@ int CheckDecimals(const Check& check) {
 }
 
 std::string FormatNumber(double value, int decimals) {
-    // A number too large for its digits to mean anything, or too small to show one of them,
-    // takes the shortest form that reads back to it: "1e+304", not 305 digits; "2e-12", not
-    // "0.000000000".
-    if (std::isfinite(value) && value != 0 &&
-        (std::fabs(value) >= kLargestFixed ||
-         std::fabs(value) < 0.5 * std::pow(10.0, -std::clamp(decimals, 0, kMostDecimals)))) {
+    // A number too large for its digits to mean anything takes the shortest form that reads
+    // back to it: "1e+304", not 305 digits.
+    if (std::isfinite(value) && std::fabs(value) >= kLargestFixed) {
         std::array<char, 32> shortest{};
         const auto [end, error] =
             std::to_chars(shortest.data(), shortest.data() + shortest.size(), value);
