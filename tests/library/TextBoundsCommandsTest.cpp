@@ -1,5 +1,6 @@
 #include "LibraryCommandTest.h"
 #include "library/TextBounds.h"
+#include "support/PdfFiles.h"
 #include "support/RawProcess.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,24 @@ TEST_P(TextBoundsCommandsTest, BoundsAreKeptAlikeByBothEnginesAndNamedWhenPassed
         EXPECT_NE(result.err.find(c.bound), std::string::npos) << result.err.substr(0, 300);
     }
     EXPECT_EQ(assetList(), before);
+
+    // The longest texts stay inside their boxes of a PDF: the header's values and the note under
+    // its row wrap within a word too long for a line, and stop with an ellipsis.
+    ASSERT_EQ(raw("assign", {longestPath, "--test", id}).exitCode, 0);
+    const RawResult pdf =
+        raw("export", {"--format", "pdf", "--asset", longestPath, "--output", "longest.pdf",
+                       "--tested-by", repeated("t", library::kLongestName)});
+    ASSERT_EQ(pdf.exitCode, 0) << pdf.err;
+    const QString text = pdfText(path("longest.pdf"));
+    EXPECT_TRUE(text.contains("Asset notes")) << text.left(2000).toStdString();
+    EXPECT_TRUE(text.contains(QString(40, QChar('x')) + QChar(0x2026)))
+        << "the note cut with an ellipsis";
+    EXPECT_TRUE(text.contains("Sign-off"));
+    for (const QString& line : text.split('\n')) {
+        EXPECT_LT(line.size(), 400)
+            << "a text ran out of its box: " << line.left(100).toStdString();
+    }
+    EXPECT_LE(std::stoi(pdfInfo(path("longest.pdf"))["Pages"].toStdString()), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TextBoundsCommandsTest,
