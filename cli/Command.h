@@ -21,6 +21,7 @@ int runExport(const QStringList& arguments);
 int runGet(const QStringList& arguments);
 int runHistory(const QStringList& arguments);
 int runImport(const QStringList& arguments);
+int runLibrary(const QStringList& arguments);
 int runNote(const QStringList& arguments);
 int runPorts(const QStringList& arguments);
 int runRender(const QStringList& arguments);

@@ -33,6 +33,7 @@ constexpr std::array commands{
     Command{"assess", "assess tests on their assets' expectations and keep the verdicts",
             varne::cli::runAssess},
     Command{"due", "list the assets due for testing", varne::cli::runDue},
+    Command{"library", "back up, check and upgrade the record library", varne::cli::runLibrary},
     Command{"ports", "list serial ports and the one discovery picks", varne::cli::runPorts},
     Command{"render", "write a report from a saved report image", varne::cli::runRender},
     Command{"simulate", "act as a tester on a pseudo-terminal", varne::cli::runSimulate},

@@ -20,4 +20,11 @@ public:
     using LibraryError::LibraryError;
 };
 
+// The library may not be written here: a read-only folder, file or mount, a read-only
+// PostgreSQL session. A reader opens it read-only instead; a writer is refused.
+class LibraryReadOnly : public LibraryError {
+public:
+    using LibraryError::LibraryError;
+};
+
 } // namespace varne::library

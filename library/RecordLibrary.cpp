@@ -11,9 +11,12 @@
 #include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace varne::library {
@@ -45,6 +48,41 @@ std::string fingerprintOf(const TestRecord& record) {
     return RecordFingerprint(record.identityBytes);
 }
 
+namespace fs = std::filesystem;
+
+// Whether this user may write `path` as the system answers: its permissions, and a read-only
+// mount (which even the superuser may not write).
+bool mayWrite(const fs::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+fs::path folderOf(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+fs::path besideFile(const fs::path& file, const char* suffix) {
+    fs::path beside = file;
+    beside += suffix;
+    return beside;
+}
+
+// Whether the SQLite file's header says it is in write-ahead-log mode.
+bool inWalMode(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<char, 20> header{};
+    if (!in.read(header.data(), header.size())) {
+        return false;
+    }
+    return header[18] == 2 && header[19] == 2;
+}
+
+// What SQLite says when the program may not write: SQLITE_READONLY's messages, and
+// PostgreSQL's refusal inside a read-only session.
+bool saysReadOnly(const QString& detail) {
+    return detail.contains(QLatin1String("readonly database")) ||
+           detail.contains(QLatin1String("read-only transaction"));
+}
+
 } // namespace
 
 // The statements of adding a download, prepared once per connection.
@@ -64,8 +102,21 @@ RecordLibrary::RecordLibrary(const LibraryLocation& location, Access access, int
     : location_(location), dialect_(location.engine),
       knownVersion_(std::clamp(schemaVersion, 1, kSchemaVersion)),
       connectionName_(QStringLiteral("varne-library-") + QUuid::createUuid().toString()) {
-    openConnection(access);
-    prepareSchema(access);
+    try {
+        openConnection(access);
+        prepareSchema(access);
+    } catch (const LibraryReadOnly&) {
+        // The engine refused a write where the file's permissions promised one (a share that
+        // maps the superuser to nobody, say): a reader reads the library read-only instead.
+        if (access != Access::Read || readOnly_ ||
+            location_.engine != LibraryLocation::Engine::SQLite) {
+            throw;
+        }
+        db_.close();
+        readOnly_ = true;
+        openDatabase(sqliteOpenMode(Access::Read));
+        prepareSchema(access);
+    }
 }
 
 RecordLibrary::~RecordLibrary() {
@@ -76,8 +127,17 @@ RecordLibrary::~RecordLibrary() {
 }
 
 void RecordLibrary::fail(const QString& what, const QString& detail) const {
+    if (saysReadOnly(detail)) {
+        failReadOnly();
+    }
     throw LibraryError("the record library " + location_.describe() + " " + what.toStdString() +
                        (detail.isEmpty() ? std::string() : ": " + detail.toStdString()));
+}
+
+void RecordLibrary::failReadOnly() const {
+    throw LibraryReadOnly("the record library " + location_.describe() +
+                          " is read-only: this program may not write it where it lies, and "
+                          "nothing was changed");
 }
 
 void RecordLibrary::failMissing(const QString& what) const {
@@ -93,6 +153,7 @@ void RecordLibrary::exec(const QString& sql) {
 }
 
 void RecordLibrary::openConnection(Access access) {
+    SqliteOpen open = SqliteOpen::ReadWrite;
     if (location_.engine == LibraryLocation::Engine::SQLite) {
         std::error_code ec;
         const bool exists = std::filesystem::exists(location_.file, ec);
@@ -105,13 +166,60 @@ void RecordLibrary::openConnection(Access access) {
                 fail(QStringLiteral("cannot be created"), QString::fromStdString(ec.message()));
             }
         }
+        open = sqliteOpenMode(access);
     }
     if (!QSqlDatabase::isDriverAvailable(dialect_.driverName())) {
         fail(QStringLiteral("cannot be opened"),
              QStringLiteral("the Qt SQL driver %1 is not installed").arg(dialect_.driverName()));
     }
+    openDatabase(open);
+    if (location_.engine == LibraryLocation::Engine::PostgreSQL) {
+        QSqlQuery readOnly(db_);
+        readOnly_ = readOnly.exec(QStringLiteral("SHOW transaction_read_only")) &&
+                    readOnly.next() && readOnly.value(0).toString() == QLatin1String("on");
+        if (readOnly_ && access != Access::Read) {
+            failReadOnly();
+        }
+    }
+}
+
+SqliteOpen RecordLibrary::sqliteOpenMode(Access access) {
+    // SQLite keeps its files beside the file a link leads to.
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(location_.file, ec);
+    const fs::path& file = ec ? location_.file : resolved;
+    if (!readOnly_ && mayWrite(folderOf(file)) && (!fs::exists(file, ec) || mayWrite(file))) {
+        // A reader too opens it for writing, which it never does: the last connection to close
+        // then takes the write-ahead log in and removes it and the shared-memory file.
+        return SqliteOpen::ReadWrite;
+    }
+    if (access != Access::Read) {
+        failReadOnly();
+    }
+    readOnly_ = true;
+    if (!inWalMode(file) || fs::exists(besideFile(file, "-shm"), ec)) {
+        // SQLite reads it beside its writers, making no file.
+        return SqliteOpen::ReadOnly;
+    }
+    // Read in write-ahead-log mode without its shared memory, which cannot be made here: only
+    // as a file that nobody changes, which it is unless a program that may write here starts
+    // to; a log left beside it would be left out, and is not.
+    if (fs::file_size(besideFile(file, "-wal"), ec) > 0 && !ec) {
+        fail(QStringLiteral("cannot be read where it lies"),
+             QStringLiteral("its write-ahead log %1 holds changes that only a program that may "
+                            "write in its folder can take in")
+                 .arg(QString::fromStdString(besideFile(file, "-wal").string())));
+    }
+    return SqliteOpen::Immutable;
+}
+
+void RecordLibrary::openDatabase(SqliteOpen open) {
+    if (db_.isValid()) {
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
     db_ = QSqlDatabase::addDatabase(dialect_.driverName(), connectionName_);
-    dialect_.configure(db_, location_);
+    dialect_.configure(db_, location_, open);
     if (!db_.open()) {
         fail(QStringLiteral("cannot be opened"), db_.lastError().text());
     }
@@ -155,6 +263,7 @@ int RecordLibrary::schemaVersion() {
 
 void RecordLibrary::prepareSchema(Access access) {
     const int found = schemaVersion();
+    foundVersion_ = found;
     if (found > knownVersion_) {
         fail(QStringLiteral("was written by a newer program"),
              QStringLiteral("its schema version is %1, this program knows version %2 and leaves "
@@ -164,6 +273,18 @@ void RecordLibrary::prepareSchema(Access access) {
     }
     if (found == 0 && access != Access::Write) {
         failMissing(QStringLiteral("is empty"));
+    }
+    if (found < knownVersion_ && access == Access::Read) {
+        // Reading changes nothing, and this program's queries want the current schema.
+        throw LibraryError(
+            QStringLiteral("the record library %1 has the schema version %2 of an earlier "
+                           "program, which this one reads once it is upgraded to version %3: "
+                           "varne library upgrade does it (as does any command that writes to "
+                           "the library)")
+                .arg(QString::fromStdString(location_.describe()))
+                .arg(found)
+                .arg(knownVersion_)
+                .toStdString());
     }
     if (found < knownVersion_) {
         migrate(found);

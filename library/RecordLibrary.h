@@ -37,13 +37,16 @@ struct AddResult {
 class RecordLibrary {
 public:
     enum class Access {
-        Read,  // the library must exist; nothing is created
+        Read,  // the library must exist; nothing is created or changed
         Write, // an absent library is created (the SQLite file and its directory too)
         Edit,  // the library must exist, and is written (assets, assignments, notes)
     };
 
     // Opens the library, creating or migrating its schema as needed. A schema newer than this
-    // program, or a database holding something else, is refused and left untouched.
+    // program, or a database holding something else, is refused and left untouched. Reading
+    // changes nothing: a library of an earlier schema is refused for reading until a writer has
+    // upgraded it, and a library the program may not write (a read-only folder, file or
+    // mount; a read-only PostgreSQL session) is read as it is, and refused for writing.
     // `schemaVersion` is the version this program works with: kSchemaVersion, or an earlier
     // one to make and check libraries as an earlier program did.
     RecordLibrary(const LibraryLocation& location, Access access,
@@ -56,6 +59,10 @@ public:
     AddResult addDownload(const DownloadInfo& download, std::span<const TestRecord> records);
 
     const LibraryLocation& location() const { return location_; }
+    // Whether the library was opened for reading where the program may not write it.
+    bool readOnly() const { return readOnly_; }
+    // The schema version found on opening (before a writer upgraded it).
+    int foundSchemaVersion() const { return foundVersion_; }
     const SqlDialect& dialect() const { return dialect_; }
     QSqlDatabase& database() { return db_; }
 
@@ -63,6 +70,9 @@ private:
     struct Statements;
 
     void openConnection(Access access);
+    void openDatabase(SqliteOpen open);
+    SqliteOpen sqliteOpenMode(Access access);
+    [[noreturn]] void failReadOnly() const;
     void prepareSchema(Access access);
     int schemaVersion();
     void migrate(int from);
@@ -74,6 +84,8 @@ private:
     LibraryLocation location_;
     SqlDialect dialect_;
     int knownVersion_;
+    int foundVersion_ = 0;
+    bool readOnly_ = false;
     QString connectionName_;
     QSqlDatabase db_;
     std::unique_ptr<Statements> statements_;

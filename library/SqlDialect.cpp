@@ -6,10 +6,11 @@ namespace {
 
 constexpr int kTimeoutSeconds = 5;
 
-// The file as an SQLite URI: every byte of its name but the plainest percent-encoded, so that a
-// name that is not UTF-8 (Qt hands SQLite its names as UTF-8) and one holding ? or # both name
-// exactly that file.
-QString sqliteUri(const std::string& file) {
+} // namespace
+
+// Every byte of the name but the plainest percent-encoded, so that a name that is not UTF-8 (Qt
+// hands SQLite its names as UTF-8) and one holding ? or # both name exactly that file.
+QString SqliteUri(const std::string& file) {
     QString uri = QStringLiteral("file:");
     for (const char c : file) {
         const auto byte = static_cast<unsigned char>(c);
@@ -24,18 +25,20 @@ QString sqliteUri(const std::string& file) {
     return uri;
 }
 
-} // namespace
-
 QString SqlDialect::driverName() const {
     return engine_ == LibraryLocation::Engine::SQLite ? QStringLiteral("QSQLITE")
                                                       : QStringLiteral("QPSQL");
 }
 
-void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location) const {
+void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location,
+                           SqliteOpen open) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        db.setDatabaseName(sqliteUri(location.file.string()));
+        db.setDatabaseName(SqliteUri(location.file.string()) + (open == SqliteOpen::Immutable
+                                                                    ? QStringLiteral("?immutable=1")
+                                                                    : QString()));
         db.setConnectOptions(
-            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000));
+            QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000) +
+            (open == SqliteOpen::ReadWrite ? QString() : QStringLiteral(";QSQLITE_OPEN_READONLY")));
         return;
     }
     db.setHostName(QString::fromStdString(location.host));

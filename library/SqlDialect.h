@@ -13,6 +13,14 @@ namespace varne::library {
 // The notification channel on which every added download is announced (PostgreSQL).
 inline constexpr const char* kDownloadsChannel = "varne_downloads";
 
+// How an SQLite library file is opened: for reading and writing; read-only, beside the programs
+// that may be writing it; or as a file nobody changes while it is open (immutable: SQLite then
+// needs no lock and no shared-memory file beside it, where none can be made).
+enum class SqliteOpen { ReadWrite, ReadOnly, Immutable };
+
+// An SQLite file as a URI, which names exactly that file whatever bytes its name holds.
+QString SqliteUri(const std::string& file);
+
 class SqlDialect {
 public:
     explicit SqlDialect(LibraryLocation::Engine engine) : engine_(engine) {}
@@ -21,7 +29,9 @@ public:
     // The Qt SQL driver.
     QString driverName() const;
     // Host, port, names and options of a new connection: connections give up after 5 s.
-    void configure(QSqlDatabase& db, const LibraryLocation& location) const;
+    // `open` says how an SQLite file is opened.
+    void configure(QSqlDatabase& db, const LibraryLocation& location,
+                   SqliteOpen open = SqliteOpen::ReadWrite) const;
     // Statements run once on each opened connection (never writing anything).
     QStringList sessionSetup() const;
     // Statements that make a new database ready for concurrent writers (run once, outside a

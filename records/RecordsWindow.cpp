@@ -532,6 +532,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     } catch (const library::LibraryError& e) {
         messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
         setWindowTitle(tr("Varne Records"));
+        importAction_.setEnabled(true);
         updateKinds();
         reloadAssets();
         updateStatus();
@@ -542,7 +543,11 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
         location.engine == library::LibraryLocation::Engine::SQLite
             ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
             : QString::fromStdString(location.describe()));
-    setWindowTitle(tr("%1 — Varne Records").arg(QString::fromStdString(location.describe())));
+    // A library in a place the program may not write is read as it is, and changed by nothing.
+    const bool readOnly = library_->readOnly();
+    setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
+                       .arg(QString::fromStdString(location.describe())));
+    importAction_.setEnabled(!readOnly);
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(library_.get());
     watcher_.watch(library_.get());
@@ -729,6 +734,12 @@ void RecordsWindow::libraryChanged(const AssetScope& scope) {
 
 void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fingerprints,
                                  bool move) {
+    if (library_ && library_->readOnly()) {
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("The library %1 is read-only: nothing was changed.")
+                                  .arg(QString::fromStdString(library_->location().describe())));
+        return;
+    }
     // After the drop has ended: the change reads the tree again.
     QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
         const auto tests = LibraryChanges::testsOf(fingerprints);
@@ -757,8 +768,9 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
     LibraryChanges::Setup setup;
     setup.window = this;
     setup.tree = &tree_;
+    // The library to change: none when none is open or it is read-only.
     setup.library = [this]() -> std::optional<library::LibraryLocation> {
-        if (!library_) {
+        if (!library_ || library_->readOnly()) {
             return std::nullopt;
         }
         return library_->location();
@@ -929,7 +941,8 @@ QStringList RecordsWindow::importFiles(const QStringList& files) {
 
 void RecordsWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), isRawDownload)) {
+    if (importAction_.isEnabled() && !urls.isEmpty() &&
+        std::all_of(urls.begin(), urls.end(), isRawDownload)) {
         event->acceptProposedAction();
     }
 }

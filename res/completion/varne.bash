@@ -2,7 +2,7 @@
 # Installed as /usr/share/bash-completion/completions/varne; needs nothing but bash.
 
 # The commands of varne, and the options of each (every option its --help lists).
-_varne_commands="get import history export show note asset expect assign assess unassign due ports render simulate help"
+_varne_commands="get import history export show note asset expect assign assess unassign due library ports render simulate help"
 _varne_top_options="-h --help -v --version"
 _varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library --asset"
 _varne_options_import="-h --help --help-all --version --handshake --asset --library"
@@ -16,6 +16,7 @@ _varne_options_assign="-h --help --help-all --version --move --test --all --sinc
 _varne_options_assess="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
 _varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
 _varne_options_due="-h --help --help-all --version --within --today --library"
+_varne_options_library="-h --help --help-all --version --output --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
 _varne_options_render="-h --help --help-all --version --handshake --format --output"
 _varne_options_simulate="-h --help --version --image --handshake --fault --no-pace"
@@ -131,6 +132,8 @@ _varne() {
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
     elif [ "$command" = asset ] && [ "$prev" = asset ]; then
         mapfile -t COMPREPLY < <(compgen -W "add edit remove list" -- "$cur")
+    elif [ "$command" = library ] && [ "$prev" = library ]; then
+        mapfile -t COMPREPLY < <(compgen -W "backup check upgrade" -- "$cur")
     fi
     return 0
 }

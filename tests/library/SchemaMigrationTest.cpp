@@ -7,8 +7,10 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 #include "library/Schema.h"
+#include "support/ProcessRunner.h"
 #include "support/TestFiles.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <gtest/gtest.h>
@@ -102,7 +104,25 @@ TEST_P(SchemaMigrationTest, AVersion1LibraryMigratesWithEveryTestDownloadAndCoun
     EXPECT_EQ(before_["records"], 50);
     EXPECT_EQ(before_["download_records"], 90);
 
-    RecordLibrary library(location(), RecordLibrary::Access::Read);
+    // Reading changes nothing: the reader is refused, naming what upgrades the library.
+    const QByteArray file = GetParam() == Engine::SQLite ? readFile(libraryUrl()) : QByteArray();
+    try {
+        RecordLibrary reader(location(), RecordLibrary::Access::Read);
+        ADD_FAILURE() << "a reader opened a version-1 library";
+    } catch (const LibraryError& e) {
+        EXPECT_NE(std::string(e.what()).find("varne library upgrade"), std::string::npos)
+            << e.what();
+    }
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_EQ(readFile(libraryUrl()), file);
+    }
+    {
+        RecordLibrary v1(location(), RecordLibrary::Access::Read, 1);
+        EXPECT_EQ(tableCounts(v1), before_);
+    }
+
+    RecordLibrary library(location(), RecordLibrary::Access::Edit);
+    EXPECT_EQ(library.foundSchemaVersion(), 1);
     auto after = tableCounts(library);
     EXPECT_EQ(after["version"], library::kSchemaVersion);
     after["version"] = before_["version"];
@@ -153,6 +173,39 @@ TEST_P(SchemaMigrationTest, AMigrationThatFailsLeavesTheVersion1LibraryWhole) {
     RecordLibrary library(location(), RecordLibrary::Access::Write);
     EXPECT_EQ(tableCounts(library)["version"], 2);
     EXPECT_EQ(everything(library), everything_);
+}
+
+TEST_P(SchemaMigrationTest, TheCommandsReadAVersion1LibraryOnceVarneLibraryUpgradedIt) {
+    makeVersion1Library();
+    const QByteArray file = GetParam() == Engine::SQLite ? readFile(libraryUrl()) : QByteArray();
+    const auto varne = [this](const QStringList& arguments) {
+        return runProgram(binaryPath("varne"), arguments + QStringList{"--library", libraryUrl()},
+                          dir_.path());
+    };
+    for (const QStringList& reading :
+         {QStringList{"history"}, QStringList{"asset", "list"}, QStringList{"library", "check"},
+          QStringList{"library", "backup", "--output", path("copy.sqlite")}}) {
+        const ProcessResult refused = varne(reading);
+        EXPECT_EQ(refused.exitCode, 5) << reading.join(' ').toStdString();
+        EXPECT_TRUE(refused.err.contains("schema version 1") &&
+                    refused.err.contains("varne library upgrade"))
+            << refused.err.constData();
+        EXPECT_TRUE(refused.out.isEmpty()) << refused.out.constData();
+    }
+    EXPECT_FALSE(QFile::exists(path("copy.sqlite")));
+    if (GetParam() == Engine::SQLite) {
+        EXPECT_EQ(readFile(libraryUrl()), file) << "reading changed the library";
+    }
+
+    const ProcessResult upgraded = varne({"library", "upgrade"});
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.constData();
+    EXPECT_TRUE(upgraded.out.contains("from schema version 1 to 2")) << upgraded.out.constData();
+    const ProcessResult history = varne({"history"});
+    EXPECT_EQ(history.exitCode, 0) << history.err.constData();
+    EXPECT_EQ(QString::fromUtf8(history.out).split('\n', Qt::SkipEmptyParts).size(), 50);
+    const ProcessResult again = varne({"library", "upgrade"});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.out.contains("up to date (schema version 2)")) << again.out.constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaMigrationTest,

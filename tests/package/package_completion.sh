@@ -44,6 +44,7 @@ expect link-closed varne simulate --fault li
 expect $'late=\nlink-closed' varne simulate --fault l
 expect "" varne get --trace ""
 expect $'add\nedit\nremove\nlist' varne asset ""
+expect $'backup\ncheck\nupgrade' varne library ""
 expect $'relay\nct\nbreaker\nmeter\nother' varne asset add X --kind ""
 expect "" varne assign X --test ""
 # --port: the serial devices there are, and any path typed from /.
