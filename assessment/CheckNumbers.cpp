@@ -11,6 +11,8 @@ namespace {
 
 constexpr int kLeastDecimals = 3;
 constexpr int kMostDecimals = 9;
+// From here on a double's digits before the point are more than it holds.
+constexpr double kLargestFixed = 1e15;
 
 // The fewest decimals, from three on, that show two significant digits of the value: 0.05 ->
 // 3 ("0.050"), 0.001 -> 4 ("0.0010"), 0.0005 -> 5 ("0.00050").
@@ -41,6 +43,16 @@ int CheckDecimals(const Check& check) {
 }
 
 std::string FormatNumber(double value, int decimals) {
+    // A number too large for its digits to mean anything takes the shortest form that reads
+    // back to it: "1e+304", not 305 digits.
+    if (std::isfinite(value) && std::fabs(value) >= kLargestFixed) {
+        std::array<char, 32> shortest{};
+        const auto [end, error] =
+            std::to_chars(shortest.data(), shortest.data() + shortest.size(), value);
+        if (error == std::errc{}) {
+            return std::string(shortest.data(), end);
+        }
+    }
     // The largest double has 309 digits before the point.
     std::array<char, 400> buffer{};
     const auto [end, error] =

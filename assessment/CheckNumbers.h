@@ -13,7 +13,9 @@ namespace varne::assessment {
 int CheckDecimals(const Check& check);
 
 // The number with that many decimals and a point as the decimal separator, whatever the
-// locale; never "-0.000".
+// locale; never "-0.000". A number of 1e15 or more is written in the shortest form that reads
+// back to it, with an exponent where that is shorter ("1e+304"): never more than a few dozen
+// characters.
 std::string FormatNumber(double value, int decimals);
 
 // A written number and its unit as the check line writes them: "1.002 A", "0.951" (no unit),

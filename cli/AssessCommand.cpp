@@ -11,17 +11,8 @@
 
 namespace varne::cli {
 
-namespace {
-
-constexpr const char* kUsageLine =
-    "varne assess [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] [--search TEXT] "
-    "[--new] [--limit N] [--asset PATH] [--unassigned] [--verdict VERDICT] [--all] "
-    "[--library LOCATION]";
-
-} // namespace
-
 int runAssess(const QStringList& arguments) {
-    const CommandUsage usage("varne assess", kUsageLine);
+    CommandUsage usage("varne assess");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Assesses tests again on the expectations of the assets they belong to (varne expect) "
@@ -36,8 +27,8 @@ int runAssess(const QStringList& arguments) {
         "changed), 5 the library cannot be opened or written.");
     parser.addHelpOption();
     TestSelectionOptions selection;
-    selection.addTo(parser);
-    parser.addOption(libraryOption());
+    selection.addTo(usage, parser);
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;

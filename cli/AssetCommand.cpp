@@ -5,6 +5,7 @@
 #include "cli/LibraryCommand.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
+#include "report/files/FileNameText.h"
 
 #include <QDate>
 #include <array>
@@ -15,10 +16,10 @@ namespace varne::cli {
 
 namespace {
 
-constexpr const char* kUsageLine =
-    "varne asset add PATH [--kind K] [--maker TEXT] [--model TEXT] [--serial TEXT] "
-    "[--interval MONTHS] [--notes TEXT] | varne asset edit PATH [the same options] [--rename "
-    "NEWPATH] | varne asset remove PATH | varne asset list [PATH]  [--library LOCATION]";
+constexpr const char* kSynopsis =
+    "add PATH [--kind K] [--maker TEXT] [--model TEXT] [--serial TEXT] [--interval MONTHS] "
+    "[--notes TEXT] | varne asset edit PATH [the same options] [--rename NEWPATH] | varne asset "
+    "remove PATH | varne asset list [PATH]";
 
 enum class Action { Add, Edit, Remove, List };
 
@@ -38,15 +39,18 @@ std::string dateText(const std::optional<QDate>& date) {
     return date ? date->toString(Qt::ISODate).toStdString() : "-";
 }
 
-// One asset of the tree: path, kind, serial number, number of tests, latest test date, due
-// date ("never tested" for an asset with an interval and no dated test, "-" without one).
+// One asset of the tree: path, kind, serial number, number of tests, latest test with its
+// verdict, the date its due date counts from, due date ("never tested" for an asset with an
+// interval and no dated test that did not fail, "-" without an interval).
 std::string listLine(const library::AssetOverview& o) {
     std::string due = dateText(o.due);
-    if (o.asset.intervalMonths && !o.latestTest) {
+    if (o.asset.intervalMonths && !o.countsFrom) {
         due = "never tested";
     }
+    const std::string countsFrom = o.asset.intervalMonths ? dateText(o.countsFrom) : "-";
     return o.asset.path + " | " + orDash(o.asset.kind) + " | " + orDash(o.asset.serial) + " | " +
-           std::to_string(o.tests) + " | " + dateText(o.latestTest) + " | " + due;
+           std::to_string(o.tests) + " | " + library::LatestTestText(o.latestTest) + " | " +
+           countsFrom + " | " + due;
 }
 
 std::string assets(std::size_t count) {
@@ -56,7 +60,7 @@ std::string assets(std::size_t count) {
 } // namespace
 
 int runAsset(const QStringList& arguments) {
-    const CommandUsage usage("varne asset", kUsageLine);
+    CommandUsage usage("varne asset", kSynopsis);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Keeps the assets that tests belong to: relays, CTs, breakers, meters, each named by a "
@@ -67,7 +71,9 @@ int runAsset(const QStringList& arguments) {
         "the interval) and with --rename moves the asset and everything below it to NEWPATH. "
         "remove PATH: removes the asset and everything below it, refused while tests belong to "
         "any of them. list [PATH]: the tree (below PATH), one asset a line: path, kind, serial "
-        "number, number of tests assigned to it, date of its latest test, due date.\n"
+        "number, number of tests assigned to it, its latest dated test with that test's verdict "
+        "(\"2026-06-12 (fail)\"), the date of its latest test that did not fail (what the due "
+        "date counts from; \"-\" without an interval), due date.\n"
         "Exit status: 0 done, 1 bad usage, a missing asset, an asset already there or one that "
         "still has tests (nothing is changed), 5 the library cannot be opened or written.");
     parser.addHelpOption();
@@ -81,9 +87,9 @@ int runAsset(const QStringList& arguments) {
     const QCommandLineOption notesOption("notes", "Notes on the asset.", "TEXT");
     const QCommandLineOption renameOption(
         "rename", "edit: the new path of the asset (everything below it moves along).", "NEWPATH");
-    parser.addOptions({kindOption, makerOption, modelOption, serialOption, intervalOption,
-                       notesOption, renameOption});
-    parser.addOption(libraryOption());
+    usage.addOptions(parser, {kindOption, makerOption, modelOption, serialOption, intervalOption,
+                              notesOption, renameOption});
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("ACTION", "add, edit, remove or list.");
     parser.addPositionalArgument("PATH", "The asset, levels separated by \"/\".");
@@ -111,7 +117,7 @@ int runAsset(const QStringList& arguments) {
     std::optional<library::AssetPath> path;
     if (positional.size() == 2) {
         std::string error;
-        path = library::AssetPath::parse(positional[1].toStdString(), error);
+        path = library::AssetPath::parse(NameBytes(positional[1]), error);
         if (!path) {
             return usage.error(QString::fromStdString(error));
         }
@@ -130,7 +136,7 @@ int runAsset(const QStringList& arguments) {
                 return usage.error("--" + option->names().front() + " does not go with asset " +
                                    actionName);
             }
-            *field = parser.value(*option).toStdString();
+            *field = NameBytes(parser.value(*option));
         }
     }
     if (parser.isSet(intervalOption)) {
@@ -154,7 +160,7 @@ int runAsset(const QStringList& arguments) {
             return usage.error("--rename goes with asset edit only");
         }
         std::string error;
-        rename = library::AssetPath::parse(parser.value(renameOption).toStdString(), error);
+        rename = library::AssetPath::parse(NameBytes(parser.value(renameOption)), error);
         if (!rename) {
             return usage.error("--rename: " + QString::fromStdString(error));
         }

@@ -1,10 +1,12 @@
 #include "cli/AssetFilterOptions.h"
 
+#include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "report/files/FileNameText.h"
 
 #include <cstdio>
 
@@ -17,8 +19,8 @@ AssetFilterOptions::AssetFilterOptions()
              "PATH"),
       unassigned_("unassigned", "Only tests that belong to no asset.") {}
 
-void AssetFilterOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({asset_, unassigned_});
+void AssetFilterOptions::addTo(CommandUsage& usage, QCommandLineParser& parser) const {
+    usage.addOptions(parser, {asset_, unassigned_});
 }
 
 bool AssetFilterOptions::read(const QCommandLineParser& parser, library::RecordFilter& filter,
@@ -29,7 +31,7 @@ bool AssetFilterOptions::read(const QCommandLineParser& parser, library::RecordF
     }
     if (parser.isSet(asset_)) {
         std::string error;
-        const auto path = library::AssetPath::parse(parser.value(asset_).toStdString(), error);
+        const auto path = library::AssetPath::parse(NameBytes(parser.value(asset_)), error);
         if (!path) {
             problem = QString::fromStdString(error);
             return false;

@@ -14,12 +14,14 @@ class RecordLibrary;
 
 namespace varne::cli {
 
+class CommandUsage;
+
 // The selection by asset of history, the exports and assignment: --asset PATH (the tests of the
 // asset and of everything below it) and --unassigned.
 class AssetFilterOptions {
 public:
     AssetFilterOptions();
-    void addTo(QCommandLineParser& parser) const;
+    void addTo(CommandUsage& usage, QCommandLineParser& parser) const;
     // Adds what the options select to `filter`; false with `problem` set when --asset is
     // malformed or both are given.
     bool read(const QCommandLineParser& parser, library::RecordFilter& filter,

@@ -10,6 +10,7 @@
 #include "library/AssignmentText.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
+#include "report/files/FileNameText.h"
 
 #include <cstdio>
 
@@ -17,20 +18,13 @@ namespace varne::cli {
 
 namespace {
 
-constexpr const char* kAssignUsage =
-    "varne assign PATH [--move] [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] "
-    "[--new] [--limit N] [--asset PATH] [--unassigned] [--all] [--library LOCATION]";
-constexpr const char* kUnassignUsage =
-    "varne unassign [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--limit N] [--asset PATH] [--unassigned] [--all] [--library LOCATION]";
-
 const char* kSelectionHelp =
     "The tests are those named by --test and those that history's filters select (as varne "
     "history lists them), or with --all every test; without any of them nothing is done.";
 
 int runChange(const QStringList& arguments, bool assign) {
     const char* command = assign ? "varne assign" : "varne unassign";
-    const CommandUsage usage(command, assign ? kAssignUsage : kUnassignUsage);
+    CommandUsage usage(command, assign ? "PATH" : "");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QString::fromLatin1(
@@ -47,12 +41,12 @@ int runChange(const QStringList& arguments, bool assign) {
     parser.addHelpOption();
     const QCommandLineOption moveOption("move", "Move tests that belong to another asset.");
     if (assign) {
-        parser.addOption(moveOption);
+        usage.addOption(parser, moveOption);
         parser.addPositionalArgument("PATH", "The asset, levels separated by \"/\".");
     }
     TestSelectionOptions selection;
-    selection.addTo(parser);
-    parser.addOption(libraryOption());
+    selection.addTo(usage, parser);
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments,
                                       assign ? CommandUsage::Positional::Taken
@@ -68,7 +62,7 @@ int runChange(const QStringList& arguments, bool assign) {
                                    : "unexpected argument '" + positional[1] + "'");
         }
         std::string error;
-        path = library::AssetPath::parse(positional.front().toStdString(), error);
+        path = library::AssetPath::parse(NameBytes(positional.front()), error);
         if (!path) {
             return usage.error(QString::fromStdString(error));
         }

@@ -13,8 +13,6 @@ namespace varne::cli {
 
 namespace {
 
-constexpr const char* kUsageLine =
-    "varne due [--within DAYS] [--today YYYY-MM-DD] [--library LOCATION]";
 constexpr int kDefaultWithinDays = 30;
 constexpr int kLongestWithinDays = 36600;
 
@@ -25,13 +23,15 @@ std::string dateText(const std::optional<QDate>& date) {
 } // namespace
 
 int runDue(const QStringList& arguments) {
-    const CommandUsage usage("varne due", kUsageLine);
+    CommandUsage usage("varne due");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Lists the assets with a test interval that want testing, one a line: state, due date, "
-        "path, date of the latest test (YYYY-MM-DD, \"-\" for none), separated by \" | \". An "
-        "asset is due its interval after the date of its latest assigned test (the same day of "
-        "the month, or the month's last day where that day does not exist). First the assets "
+        "path, the latest dated test with its verdict (\"2026-06-12 (fail)\", \"-\" for none), "
+        "the date the due date counts from (YYYY-MM-DD, \"-\" for none), separated by \" | \". "
+        "An asset is due its interval after the date of its latest assigned test that did not "
+        "fail (the same day of the month, or the month's last day where that day does not "
+        "exist): a relay that failed its latest test stays due. First the assets "
         "never tested, then the overdue (the most overdue first), then those due within DAYS; "
         "nothing else.\n"
         "Exit status: 0 listed, 1 bad usage, 5 the library cannot be opened or read.");
@@ -40,8 +40,8 @@ int runDue(const QStringList& arguments) {
         "within", "List the assets due within DAYS from today too (default 30).", "DAYS");
     const QCommandLineOption todayOption(
         "today", "Take DATE as today (YYYY-MM-DD) instead of the computer's date.", "DATE");
-    parser.addOptions({withinOption, todayOption});
-    parser.addOption(libraryOption());
+    usage.addOptions(parser, {withinOption, todayOption});
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;
@@ -74,8 +74,9 @@ int runDue(const QStringList& arguments) {
     return runOnLibrary("varne due", [&]() -> int {
         for (const library::DueAsset& due : library::DueAssets(*library, today, within)) {
             std::printf(
-                "%s | %s | %s | %s\n", std::string(library::DueStateText(due.state)).c_str(),
-                dateText(due.due).c_str(), due.path.c_str(), dateText(due.latestTest).c_str());
+                "%s | %s | %s | %s | %s\n", std::string(library::DueStateText(due.state)).c_str(),
+                dateText(due.due).c_str(), due.path.c_str(),
+                library::LatestTestText(due.latestTest).c_str(), dateText(due.countsFrom).c_str());
         }
         return ExitOk;
     });

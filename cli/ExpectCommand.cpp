@@ -7,31 +7,33 @@
 #include "library/AssetPath.h"
 #include "library/Assets.h"
 #include "library/Expectations.h"
+#include "report/files/FileNameText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace varne::cli {
 
 namespace {
 
-constexpr const char* kUsageLine =
-    "varne expect PATH --test-kind TEXT --quantity NAME [--nominal VALUE --tolerance SPEC] "
-    "[--min VALUE] [--max VALUE] | varne expect PATH --list | varne expect PATH --remove N  "
-    "[--library LOCATION]";
+constexpr const char* kSynopsis =
+    "PATH --test-kind TEXT --quantity NAME [--nominal VALUE --tolerance SPEC] [--min VALUE] "
+    "[--max VALUE] | varne expect PATH --list | varne expect PATH --remove N...";
 
 std::optional<std::string> valueOf(const QCommandLineParser& parser,
                                    const QCommandLineOption& option) {
     if (!parser.isSet(option)) {
         return std::nullopt;
     }
-    return parser.value(option).toStdString();
+    return NameBytes(parser.value(option));
 }
 
 } // namespace
 
 int runExpect(const QStringList& arguments) {
-    const CommandUsage usage("varne expect", kUsageLine);
+    CommandUsage usage("varne expect", kSynopsis);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Adds, lists and removes what the tests of the asset PATH should measure: for the tests "
@@ -60,10 +62,13 @@ int runExpect(const QStringList& arguments) {
     const QCommandLineOption maxOption("max", "The greatest value that passes.", "VALUE");
     const QCommandLineOption listOption("list", "List the asset's expectations, numbered.");
     const QCommandLineOption removeOption(
-        "remove", "Remove the expectation of number N (as --list numbers them).", "N");
-    parser.addOptions({kindOption, quantityOption, nominalOption, toleranceOption, minOption,
-                       maxOption, listOption, removeOption});
-    parser.addOption(libraryOption());
+        "remove",
+        "Remove the expectation of number N (as --list numbers them); repeatable: every number "
+        "given as --list numbered them before, all or none.",
+        "N");
+    usage.addOptions(parser, {kindOption, quantityOption, nominalOption, toleranceOption, minOption,
+                              maxOption, listOption, removeOption});
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("PATH", "The asset, levels separated by \"/\".");
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Taken)) {
@@ -75,7 +80,7 @@ int runExpect(const QStringList& arguments) {
                                                 : "unexpected argument '" + positional[1] + "'");
     }
     std::string error;
-    const auto path = library::AssetPath::parse(positional.front().toStdString(), error);
+    const auto path = library::AssetPath::parse(NameBytes(positional.front()), error);
     if (!path) {
         return usage.error(QString::fromStdString(error));
     }
@@ -90,28 +95,29 @@ int runExpect(const QStringList& arguments) {
         return usage.error(QStringLiteral("say what to do: a rule (--test-kind, --quantity and "
                                           "its limits), --list or --remove N, one of them"));
     }
-    std::size_t number = 0;
-    if (remove) {
+    std::vector<std::size_t> numbers;
+    for (const QString& value : parser.values(removeOption)) {
         bool ok = false;
-        number = parser.value(removeOption).toULongLong(&ok, 10);
+        const std::size_t number = value.toULongLong(&ok, 10);
         if (!ok || number == 0) {
             return usage.error("--remove wants the number of an expectation as --list shows it, "
                                "not '" +
-                               parser.value(removeOption) + "'");
+                               value + "'");
         }
+        numbers.push_back(number);
     }
     assessment::ExpectationText text;
     if (ruleGiven) {
         if (!parser.isSet(kindOption) || !parser.isSet(quantityOption)) {
             return usage.error(QStringLiteral("a rule needs --test-kind and --quantity"));
         }
-        text = {parser.value(kindOption).toStdString(),
-                parser.value(quantityOption).toStdString(),
-                valueOf(parser, nominalOption),
-                valueOf(parser, toleranceOption),
-                valueOf(parser, minOption),
-                valueOf(parser, maxOption)};
+        text = {NameBytes(parser.value(kindOption)), NameBytes(parser.value(quantityOption)),
+                valueOf(parser, nominalOption),      valueOf(parser, toleranceOption),
+                valueOf(parser, minOption),          valueOf(parser, maxOption)};
         // Refused before the library is opened: a malformed rule is a usage error.
+        if (const std::string problem = library::ExpectationTextProblem(text); !problem.empty()) {
+            return usage.error(QString::fromStdString(problem));
+        }
         if (const auto rule = assessment::MakeExpectation(text); !rule) {
             return usage.error(QString::fromStdString(rule.error()));
         }
@@ -137,9 +143,14 @@ int runExpect(const QStringList& arguments) {
                 std::printf("%zu | %s\n", ++n, library::ExpectationLine(e.text).c_str());
             }
         } else if (remove) {
-            const auto removed = library::RemoveExpectation(*library, *path, number);
-            std::printf("Removed expectation %zu of %s: %s\n", number, written().c_str(),
-                        library::ExpectationLine(removed.text).c_str());
+            const auto removed = library::RemoveExpectations(*library, *path, numbers);
+            // The numbers as listed before: those given, each once, in their order.
+            std::sort(numbers.begin(), numbers.end());
+            numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+            for (std::size_t i = 0; i < removed.size(); ++i) {
+                std::printf("Removed expectation %zu of %s: %s\n", numbers[i], written().c_str(),
+                            library::ExpectationLine(removed[i].text).c_str());
+            }
         } else {
             const auto added = library::AddExpectation(*library, *path, text, LoginName());
             std::printf("Added expectation %zu to %s: %s\n",

@@ -9,6 +9,7 @@
 #include "library/AssetFacts.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
+#include "library/TextBounds.h"
 #include "pdf/PdfExport.h"
 #include "report/files/FileNameText.h"
 #include "report/files/OutputFile.h"
@@ -19,11 +20,6 @@
 namespace varne::cli {
 
 namespace {
-
-constexpr const char* kUsageLine =
-    "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
-    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--asset PATH] [--unassigned] "
-    "[--verdict VERDICT] [--output FILE] [--tested-by NAME]";
 
 // The header's facts of an export of one asset's tests: the asset's fields. Nothing, with the
 // reason told, when the library cannot be read.
@@ -48,7 +44,7 @@ std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const Co
 } // namespace
 
 int runExport(const QStringList& arguments) {
-    const CommandUsage usage("varne export", kUsageLine);
+    CommandUsage usage("varne export", "--format csv|json|pdf");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Writes the tests of the record library, newest first, to standard output or FILE. "
@@ -79,18 +75,18 @@ int runExport(const QStringList& arguments) {
         "nothing (an earlier FILE stays as it was when the export fails). A regular FILE keeps "
         "its permissions, a link is followed, a device or FIFO is written as it is.",
         "FILE");
-    parser.addOption(formatOption);
+    usage.addOption(parser, formatOption);
     const RecordFilterOptions filterOptions;
-    filterOptions.addTo(parser);
+    filterOptions.addTo(usage, parser);
     const AssetFilterOptions assetOptions;
-    assetOptions.addTo(parser);
+    assetOptions.addTo(usage, parser);
     const QCommandLineOption testedByOption(
         "tested-by",
         "The name the PDF's sign-off block gives under \"Tested by\" (default: the user's full "
         "name from the password database).",
         "NAME");
-    parser.addOptions({outputOption, testedByOption});
-    parser.addOption(libraryOption());
+    usage.addOptions(parser, {outputOption, testedByOption});
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;
@@ -126,6 +122,12 @@ int runExport(const QStringList& arguments) {
             return usage.error("--tested-by wants a name on one line, not '" +
                                parser.value(testedByOption) + "'");
         }
+        if (const std::string bad = library::TextProblem("the --tested-by name",
+                                                         NameBytes(parser.value(testedByOption)),
+                                                         library::kLongestName);
+            !bad.empty()) {
+            return usage.error(QString::fromStdString(bad));
+        }
     }
 
     int exitCode = ExitOk;
@@ -144,7 +146,7 @@ int runExport(const QStringList& arguments) {
                                         ? ConsoleMessageSink::Information::ToStandardError
                                         : ConsoleMessageSink::Information::ToStandardOutput);
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
-                                 parser.value(testedByOption).toStdString()};
+                                 NameBytes(parser.value(testedByOption))};
         return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;

@@ -82,7 +82,7 @@ private:
 };
 
 std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCode) {
-    const CommandUsage usage("varne get", "varne get [options]");
+    CommandUsage usage("varne get");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Downloads the report memory of a tester and writes the report, below the working "
@@ -115,15 +115,15 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
     const QCommandLineOption noOpenOption("no-open",
                                           "Do not open the Word or PDF report after saving it.");
     const QCommandLineOption traceOption("trace", "Note on standard error which tick did what.");
-    parser.addOptions({portOption, formatOption, faithfulOption, noOpenOption, traceOption,
-                       CommandUsage::versionOption()});
-    parser.addOption(libraryOption());
+    usage.addOptions(parser, {portOption, formatOption, faithfulOption, noOpenOption, traceOption});
+    parser.addOption(CommandUsage::versionOption());
+    usage.addOption(parser, libraryOption());
     const QCommandLineOption assetOption(
         "asset",
         "Assign the download's tests that belong to no asset yet to the asset PATH (which "
         "must be in the library: it is checked before the download starts).",
         "PATH");
-    parser.addOption(assetOption);
+    usage.addOption(parser, assetOption);
 
     if (!parser.parse(arguments)) {
         exitCode = usage.error(parser.errorText());
@@ -175,7 +175,7 @@ std::optional<GetOptions> parseOptions(const QStringList& arguments, int& exitCo
     }
     if (parser.isSet(assetOption)) {
         std::string error;
-        options.asset = library::AssetPath::parse(parser.value(assetOption).toStdString(), error);
+        options.asset = library::AssetPath::parse(NameBytes(parser.value(assetOption)), error);
         if (!options.asset) {
             exitCode = usage.error("--asset: " + QString::fromStdString(error));
             return std::nullopt;

@@ -13,16 +13,8 @@
 
 namespace varne::cli {
 
-namespace {
-
-constexpr const char* kUsageLine =
-    "varne history [--library LOCATION] [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--search TEXT] [--limit N] [--asset PATH] [--unassigned]";
-
-} // namespace
-
 int runHistory(const QStringList& arguments) {
-    const CommandUsage usage("varne history", kUsageLine);
+    CommandUsage usage("varne history");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Lists the tests in the record library, one line each, the newest test first (tests "
@@ -34,10 +26,10 @@ int runHistory(const QStringList& arguments) {
         "library is not created).");
     parser.addHelpOption();
     const RecordFilterOptions filterOptions;
-    filterOptions.addTo(parser);
+    filterOptions.addTo(usage, parser);
     const AssetFilterOptions assetOptions;
-    assetOptions.addTo(parser);
-    parser.addOption(libraryOption());
+    assetOptions.addTo(usage, parser);
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;

@@ -18,15 +18,8 @@
 
 namespace varne::cli {
 
-namespace {
-
-constexpr const char* kUsageLine =
-    "varne import [--library LOCATION] [--handshake N] [--asset PATH] FILE...";
-
-} // namespace
-
 int runImport(const QStringList& arguments) {
-    const CommandUsage usage("varne import", kUsageLine);
+    CommandUsage usage("varne import", "FILE...");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Adds saved raw report images (as varne get and the dialog keep them in "
@@ -47,14 +40,14 @@ int runImport(const QStringList& arguments) {
         "ten-point excitation curve layout. Default: the value in the .json sidecar beside "
         "FILE, else 7.",
         "N");
-    parser.addOption(handshakeOption);
+    usage.addOption(parser, handshakeOption);
     const QCommandLineOption assetOption(
         "asset",
         "Assign the tests of each FILE that belong to no asset yet to the asset PATH (which "
         "must be in the library: nothing is imported without it).",
         "PATH");
-    parser.addOption(assetOption);
-    parser.addOption(libraryOption());
+    usage.addOption(parser, assetOption);
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("FILE", "Saved report image (the tester's report payload).",
                                  "FILE...");
@@ -77,7 +70,7 @@ int runImport(const QStringList& arguments) {
     std::optional<library::AssetPath> asset;
     if (parser.isSet(assetOption)) {
         std::string error;
-        asset = library::AssetPath::parse(parser.value(assetOption).toStdString(), error);
+        asset = library::AssetPath::parse(NameBytes(parser.value(assetOption)), error);
         if (!asset) {
             return usage.error("--asset: " + QString::fromStdString(error));
         }

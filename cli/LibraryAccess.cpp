@@ -98,8 +98,8 @@ RecordFilterOptions::RecordFilterOptions()
                "each test belongs to; a test never assessed, or of no asset, is not assessed).",
                "VERDICT") {}
 
-void RecordFilterOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({since_, until_, kind_, search_, new_, limit_, verdict_});
+void RecordFilterOptions::addTo(CommandUsage& usage, QCommandLineParser& parser) const {
+    usage.addOptions(parser, {since_, until_, kind_, search_, new_, limit_, verdict_});
 }
 
 namespace {

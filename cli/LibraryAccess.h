@@ -44,7 +44,7 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
 class RecordFilterOptions {
 public:
     RecordFilterOptions();
-    void addTo(QCommandLineParser& parser) const;
+    void addTo(CommandUsage& usage, QCommandLineParser& parser) const;
     // The filter the options give; nothing with `problem` set when one is malformed.
     std::optional<library::RecordFilter> read(const QCommandLineParser& parser,
                                               QString& problem) const;

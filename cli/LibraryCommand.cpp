@@ -32,8 +32,8 @@ int runOnLibrary(const char* command, const std::function<int()>& body) {
 
 namespace {
 
-constexpr const char* kUsageLine = "varne library backup --output FILE | varne library check | "
-                                   "varne library upgrade  [--library LOCATION]";
+constexpr const char* kSynopsis =
+    "backup --output FILE | varne library check | varne library upgrade";
 
 std::string plural(long long count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -73,7 +73,7 @@ int check(library::RecordLibrary& library) {
 } // namespace
 
 int runLibrary(const QStringList& arguments) {
-    const CommandUsage usage("varne library", kUsageLine);
+    CommandUsage usage("varne library", kSynopsis);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Keeps the record library sound.\n"
@@ -89,8 +89,8 @@ int runLibrary(const QStringList& arguments) {
         "library cannot be opened, read or written, or check found problems.");
     parser.addHelpOption();
     const QCommandLineOption outputOption("output", "backup: the new SQLite file.", "FILE");
-    parser.addOption(outputOption);
-    parser.addOption(libraryOption());
+    usage.addOption(parser, outputOption);
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("ACTION", "backup, check or upgrade.");
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Taken)) {

@@ -6,20 +6,16 @@
 #include "cli/LibraryCommand.h"
 #include "library/Notes.h"
 #include "library/TestKey.h"
+#include "library/TextBounds.h"
+#include "report/files/FileNameText.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <cstdio>
 
 namespace varne::cli {
 
-namespace {
-
-constexpr const char* kUsageLine = "varne note ID TEXT... [--library LOCATION]";
-
-} // namespace
-
 int runNote(const QStringList& arguments) {
-    const CommandUsage usage("varne note", kUsageLine);
+    CommandUsage usage("varne note", "ID TEXT...");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Adds a note to the test of this ID (a unique prefix of 6 or more hex digits of its "
@@ -29,7 +25,7 @@ int runNote(const QStringList& arguments) {
         "Exit status: 0 added, 1 bad usage or an unknown or ambiguous ID, 5 the library cannot "
         "be opened or written.");
     parser.addHelpOption();
-    parser.addOption(libraryOption());
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("ID", "The test.");
     parser.addPositionalArgument("TEXT", "The note.", "TEXT...");
@@ -42,7 +38,11 @@ int runNote(const QStringList& arguments) {
                                ? QStringLiteral("the test ID and a TEXT are needed")
                                : QStringLiteral("the note's TEXT is needed"));
     }
-    const std::string text = positional.mid(1).join(' ').toStdString();
+    const std::string text = NameBytes(positional.mid(1).join(' '));
+    if (const std::string problem = library::TextProblem("the note", text, library::kLongestNote);
+        !problem.empty()) {
+        return usage.error(QString::fromStdString(problem));
+    }
 
     int exitCode = ExitOk;
     const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Edit, exitCode);

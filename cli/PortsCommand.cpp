@@ -50,7 +50,7 @@ public:
 } // namespace
 
 int runPorts(const QStringList& arguments) {
-    const CommandUsage usage("varne ports", "varne ports [options]");
+    CommandUsage usage("varne ports");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Lists the serial ports this computer has, says which one port discovery picks for the "
@@ -58,7 +58,8 @@ int runPorts(const QStringList& arguments) {
     parser.addHelpOption();
     const QCommandLineOption verboseOption(
         "verbose", "Also list the bridge driver names discovery looks up, in order.");
-    parser.addOptions({verboseOption, CommandUsage::versionOption()});
+    usage.addOption(parser, verboseOption);
+    parser.addOption(CommandUsage::versionOption());
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Refused)) {
         return *done;
     }

@@ -40,9 +40,6 @@ constexpr std::array kFormats{
     OutputFormat{"pdf", ReportOutput::Pdf, nullptr},
 };
 
-constexpr const char* kUsageLine =
-    "varne render [--handshake N] [--format txt|docx|pdf] [--output FILE] IMAGE";
-
 const OutputFormat* findFormat(const QString& name) {
     for (const OutputFormat& format : kFormats) {
         if (name == QLatin1String(format.name)) {
@@ -70,7 +67,7 @@ std::optional<std::vector<std::uint8_t>> readImage(const std::filesystem::path& 
 } // namespace
 
 int runRender(const QStringList& arguments) {
-    const CommandUsage usage("varne render", kUsageLine);
+    CommandUsage usage("varne render", "[--format txt|docx|pdf] IMAGE");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QString("Writes a report from a saved report image: the payload of the tester's report "
@@ -104,11 +101,9 @@ int runRender(const QStringList& arguments) {
         "Varne_Report/Varne_Report_YYYYMMDD_HHMMSS.docx or .pdf (docx, pdf) below the working "
         "directory; - writes it to standard output. A regular FILE is replaced whole (keeping "
         "its permissions) or not at all, a link is followed, a device or FIFO is written as it "
-        "is; a missing directory is created.",
+        "is; FILE's directory must be there (only Varne_Report/ is made when missing).",
         "FILE");
-    parser.addOption(handshakeOption);
-    parser.addOption(formatOption);
-    parser.addOption(outputOption);
+    usage.addOptions(parser, {handshakeOption, formatOption, outputOption});
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("IMAGE", "File holding the saved report image.");
 
@@ -172,6 +167,7 @@ int runRender(const QStringList& arguments) {
     job.handshakeValue = *handshake;
     job.output = format->output;
     job.textReportPath = outputPath;
+    job.textReportInOwnFolder = !parser.isSet(outputOption);
     RecordTexts texts;
     if (format->output == ReportOutput::Text) {
         return exitCodeOf(WriteReport(job, texts, messages));

@@ -19,8 +19,6 @@ namespace varne::cli {
 
 namespace {
 
-constexpr const char* kUsageLine = "varne show ID [--library LOCATION]";
-
 std::string number(double value) {
     return std::isfinite(value) ? ShortestNumber(value) : std::string("not a number");
 }
@@ -126,7 +124,7 @@ std::string showText(const library::TestDetail& detail) {
 } // namespace
 
 int runShow(const QStringList& arguments) {
-    const CommandUsage usage("varne show", kUsageLine);
+    CommandUsage usage("varne show", "ID");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Prints one test of the record library in full: its ID, fingerprint, kind, test time "
@@ -138,7 +136,7 @@ int runShow(const QStringList& arguments) {
         "Exit status: 0 shown, 1 bad usage or an unknown or ambiguous ID, 5 the library cannot "
         "be opened or read.");
     parser.addHelpOption();
-    parser.addOption(libraryOption());
+    usage.addOption(parser, libraryOption());
     parser.addOption(CommandUsage::versionOption());
     parser.addPositionalArgument("ID", "The test.");
     if (const auto done = usage.parse(parser, arguments, CommandUsage::Positional::Taken)) {

@@ -54,13 +54,10 @@ QString faultNames() {
     return names.join(", ");
 }
 
-constexpr const char* kUsageLine =
-    "varne simulate [--image FILE] [--handshake N] [--fault KIND] [--no-pace]";
-
 } // namespace
 
 int runSimulate(const QStringList& arguments) {
-    const CommandUsage usage("varne simulate", kUsageLine);
+    CommandUsage usage("varne simulate");
     QCommandLineParser parser;
     parser.setApplicationDescription(
         "Acts as a Varne tester on a pseudo-terminal. The first line of standard output is the "
@@ -84,8 +81,9 @@ int runSimulate(const QStringList& arguments) {
         "KIND");
     const QCommandLineOption noPaceOption(
         "no-pace", "Send replies at once instead of at the pace of a 38400-baud line.");
-    parser.addOptions({helpOption, imageOption, handshakeOption, faultOption, noPaceOption,
-                       CommandUsage::versionOption()});
+    parser.addOption(helpOption);
+    usage.addOptions(parser, {imageOption, handshakeOption, faultOption, noPaceOption});
+    parser.addOption(CommandUsage::versionOption());
 
     if (!parser.parse(arguments)) {
         return usage.error(parser.errorText());

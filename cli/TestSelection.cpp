@@ -1,5 +1,6 @@
 #include "cli/TestSelection.h"
 
+#include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "library/EditRefused.h"
 #include "library/LibraryError.h"
@@ -15,10 +16,11 @@ TestSelectionOptions::TestSelectionOptions()
             "ID"),
       all_("all", "Every test of the library.") {}
 
-void TestSelectionOptions::addTo(QCommandLineParser& parser) const {
-    parser.addOptions({test_, all_});
-    filterOptions_.addTo(parser);
-    assetOptions_.addTo(parser);
+void TestSelectionOptions::addTo(CommandUsage& usage, QCommandLineParser& parser) const {
+    usage.addOption(parser, test_, CommandUsage::Occurs::Repeatable);
+    filterOptions_.addTo(usage, parser);
+    assetOptions_.addTo(usage, parser);
+    usage.addOption(parser, all_);
 }
 
 bool TestSelectionOptions::read(const QCommandLineParser& parser, const QStringList& ownOptions,

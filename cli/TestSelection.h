@@ -19,7 +19,7 @@ class CommandUsage;
 class TestSelectionOptions {
 public:
     TestSelectionOptions();
-    void addTo(QCommandLineParser& parser) const;
+    void addTo(CommandUsage& usage, QCommandLineParser& parser) const;
 
     // Reads the options after parsing; false with `problem` set when they select nothing or
     // contradict each other. `ownOptions` are the command's options that select nothing.

@@ -34,6 +34,7 @@ void DownloadOutputs::WriteReport() {
     job.handshakeValue = handshake;
     job.output = s_.output ? s_.output() : ReportOutput::Text;
     job.textReportPath = s_.textReportPath;
+    job.textReportInOwnFolder = true;
     job.templatePath = s_.templatePath;
     job.labels = &s_.labels;
     job.wordWriter = job.output == ReportOutput::Word ? s_.wordWriter : nullptr;

@@ -33,6 +33,23 @@ std::string CsvField(std::string_view text) {
     return out;
 }
 
+std::string CsvTextField(std::string_view text) {
+    // A spreadsheet runs a cell that starts so as a formula: "=H01+S1-F1", a reference
+    // designation, would be computed. The apostrophe makes it text.
+    if (!text.empty() &&
+        std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+        std::string out = "\"'";
+        for (const char c : ValidUtf8(text)) {
+            out += c;
+            if (c == '"') {
+                out += '"';
+            }
+        }
+        return out + '"';
+    }
+    return CsvField(text);
+}
+
 CsvExportWriter::CsvExportWriter(std::ostream& out) : out_(out) {
     out_ << kHeader;
 }
@@ -59,7 +76,7 @@ void CsvExportWriter::write(const ExportedRecord& exported) {
         if (!row.empty()) {
             row += ',';
         }
-        row += CsvField(field);
+        row += CsvTextField(field); // every column is text
     }
     row += "\r\n";
     out_.write(row.data(), static_cast<std::streamsize>(row.size()));

@@ -58,13 +58,26 @@ std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
     }
     for (const ExportedRecord* test : dated) {
         bool kneeChecked = false;
+        // Several rules may check one quantity of a test: one point, with each rule.
+        std::vector<std::size_t> touched; // the series that have this test's point
         for (const assessment::Check& check : test->assessment.checks) {
             if (!check.measured || !assessed(check.verdict)) {
                 continue;
             }
-            seriesOf(*test->asset, check.quantity, check.unit)
-                .points.push_back({*test->record.testedAt, *check.measured, check.verdict,
-                                   check.nominal, check.low, check.high, check.min, check.max});
+            DriftSeries& s = seriesOf(*test->asset, check.quantity, check.unit);
+            const auto index = static_cast<std::size_t>(&s - series.data());
+            if (std::find(touched.begin(), touched.end(), index) == touched.end()) {
+                touched.push_back(index);
+                s.points.push_back({*test->record.testedAt, *check.measured, check.verdict, {}});
+            }
+            DriftPoint& point = s.points.back();
+            if (check.verdict == assessment::Verdict::Fail) {
+                point.verdict = assessment::Verdict::Fail;
+            }
+            const DriftRule rule{check.nominal, check.low, check.high, check.min, check.max};
+            if (std::find(point.rules.begin(), point.rules.end(), rule) == point.rules.end()) {
+                point.rules.push_back(rule);
+            }
             kneeChecked = kneeChecked ||
                           assessment::EqualIgnoringCase(check.quantity, assessment::kKneeVoltage);
         }

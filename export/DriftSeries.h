@@ -10,17 +10,25 @@
 
 namespace varne {
 
-// One measured value of a quantity in a drift plot: when it was tested, what was measured and
-// found, and the rule its check used (none for a knee point that no rule checked).
-struct DriftPoint {
-    TestTime time;
-    double measured = 0;
-    assessment::Verdict verdict = assessment::Verdict::NotAssessed;
+// A rule a check of a drift point used, in the quantity's unit.
+struct DriftRule {
     std::optional<double> nominal = {};
     std::optional<double> low = {}; // the tolerance band
     std::optional<double> high = {};
     std::optional<double> min = {};
     std::optional<double> max = {};
+    bool operator==(const DriftRule&) const = default;
+};
+
+// One test's measured value of a quantity in a drift plot: when it was tested, what was
+// measured, what the test's checks of it found together (a fail when any failed), and the rule
+// of each of those checks, in the order of the asset's expectations (none for a knee point that
+// no rule checked).
+struct DriftPoint {
+    TestTime time;
+    double measured = 0;
+    assessment::Verdict verdict = assessment::Verdict::NotAssessed;
+    std::vector<DriftRule> rules = {};
 };
 
 // How one quantity of one asset went over its tests, oldest first.
@@ -32,11 +40,11 @@ struct DriftSeries {
 };
 
 // The drift series of the tests' assets: for each asset and each quantity its checks measured
-// (the same name, case ignored, in the same unit) the dated tests whose check of it passed or
-// failed, and for the CTs the knee voltage of every dated excitation curve with a knee point
-// (with the rule of its check when it was checked). Only series of two or more points; in the
-// order of the assets' first tests and of the quantities' first checks. Tests of no asset, or
-// without a date, are left out.
+// (the same name, case ignored, in the same unit) the dated tests whose checks of it passed or
+// failed, one point a test whatever the number of rules that checked it, and for the CTs the knee
+// voltage of every dated excitation curve with a knee point (with the rule of its check when it was
+// checked). Only series of two or more points; in the order of the assets' first tests and of the
+// quantities' first checks. Tests of no asset, or without a date, are left out.
 std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests);
 
 // Days since 1970-01-01 of a test time, with the time of day as a fraction: the drift plot's

@@ -21,9 +21,12 @@ ReportFacts AssetReportFacts(const AssetOverview& overview) {
             std::to_string(*a.intervalMonths) + (*a.intervalMonths == 1 ? " month" : " months"));
     }
     if (overview.latestTest) {
-        add("Latest test", overview.latestTest->toString(Qt::ISODate).toStdString());
+        add("Latest test", LatestTestText(overview.latestTest));
     }
     if (a.intervalMonths) {
+        if (overview.countsFrom) {
+            add("Due counts from", overview.countsFrom->toString(Qt::ISODate).toStdString());
+        }
         add("Due", overview.due ? overview.due->toString(Qt::ISODate).toStdString()
                                 : std::string("never tested"));
     }

@@ -7,7 +7,8 @@
 namespace varne::library {
 
 // The asset's fields as lines of a report's header: its path, and those of kind, maker, model,
-// serial number, test interval, latest test, due date and notes that it has.
+// serial number, test interval, latest test (with its verdict), the date the due date counts from
+// (its latest test that did not fail), due date and notes that it has.
 ReportFacts AssetReportFacts(const AssetOverview& asset);
 
 // The header lines a report of the filter's tests opens with: the asset's fields when the

@@ -1,5 +1,7 @@
 #include "library/AssetPath.h"
 
+#include "library/TextBounds.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +29,13 @@ std::string AssetLevelKey(const std::string& level) {
 }
 
 std::optional<AssetPath> AssetPath::parse(const std::string& text, std::string& error) {
+    // A path is a name people type: bytes that are no text, or a length one engine would not
+    // keep, are refused rather than stored changed.
+    const std::string shown = "the asset path '" + ShownText(text) + "'";
+    if (std::string problem = TextProblem(shown, text, kLongestAssetPath); !problem.empty()) {
+        error = std::move(problem);
+        return std::nullopt;
+    }
     const QString whole = QString::fromStdString(text);
     if (whole.trimmed().isEmpty()) {
         error = "an asset path is needed (levels separated by \"/\", such as "
@@ -51,8 +60,20 @@ std::optional<AssetPath> AssetPath::parse(const std::string& text, std::string& 
             return std::nullopt;
         }
         levels.push_back(level.toStdString());
+        if (std::string problem =
+                TextProblem("a level of " + shown, levels.back(), kLongestAssetLevel);
+            !problem.empty()) {
+            error = std::move(problem);
+            return std::nullopt;
+        }
     }
-    return AssetPath(std::move(levels));
+    AssetPath path(std::move(levels));
+    if (const std::size_t bytes = path.key().size(); bytes > kLongestAssetKeyBytes) {
+        error = shown + " is too long: folded for matching it takes " + std::to_string(bytes) +
+                " bytes of UTF-8; at most " + std::to_string(kLongestAssetKeyBytes) + " are kept";
+        return std::nullopt;
+    }
+    return path;
 }
 
 std::string AssetPath::text() const {

@@ -5,10 +5,12 @@
 #include "library/EditRefused.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
+#include "library/TextBounds.h"
 
 #include <QString>
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace varne::library {
 
@@ -203,6 +205,18 @@ const std::vector<std::string>& AssetKinds() {
 }
 
 std::string AssetChangesProblem(const AssetChanges& changes) {
+    for (const auto& [name, value, longest] :
+         {std::tuple{"the kind", &changes.kind, kLongestName},
+          std::tuple{"the maker", &changes.maker, kLongestName},
+          std::tuple{"the model", &changes.model, kLongestName},
+          std::tuple{"the serial number", &changes.serial, kLongestName},
+          std::tuple{"the asset's notes", &changes.notes, kLongestNote}}) {
+        if (*value) {
+            if (std::string problem = TextProblem(name, **value, longest); !problem.empty()) {
+                return problem;
+            }
+        }
+    }
     if (changes.kind && !changes.kind->empty()) {
         const auto& kinds = AssetKinds();
         if (std::find(kinds.begin(), kinds.end(), lowerAscii(*changes.kind)) == kinds.end()) {
@@ -336,7 +350,8 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
                                     QStringLiteral(", a.path_folded, "
                                                    "(SELECT COUNT(*) FROM assignments s "
                                                    "WHERE s.asset_id = a.id), ") +
-                                    LatestCountedTestSql() + QStringLiteral(" FROM assets a"));
+                                    LatestCountedTestSql() + QStringLiteral(", ") +
+                                    LatestTestSql() + QStringLiteral(" FROM assets a"));
     struct Row {
         std::vector<std::string> levels;
         AssetOverview overview;
@@ -354,10 +369,11 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         o.depth = row.levels.size() - 1;
         o.tests = static_cast<std::size_t>(q.value(kAssetColumnCount + 1).toLongLong());
         if (!q.value(kAssetColumnCount + 2).isNull()) {
-            o.latestTest = TestDateOf(q.value(kAssetColumnCount + 2).toString().toStdString());
+            o.countsFrom = TestDateOf(q.value(kAssetColumnCount + 2).toString().toStdString());
         }
-        if (o.latestTest && o.asset.intervalMonths) {
-            o.due = DueDateAfter(*o.latestTest, *o.asset.intervalMonths);
+        o.latestTest = LatestTestOf(q, kAssetColumnCount + 3);
+        if (o.countsFrom && o.asset.intervalMonths) {
+            o.due = DueDateAfter(*o.countsFrom, *o.asset.intervalMonths);
         }
         rows.push_back(std::move(row));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/AssetPath.h"
+#include "library/DueDates.h"
 
 #include <QDate>
 #include <cstdint>
@@ -42,8 +43,9 @@ struct AssetChanges {
 // The longest test interval, in months (a century).
 inline constexpr int kLongestIntervalMonths = 1200;
 
-// What is wrong with the changes (an unknown kind, an interval out of range, a control
-// character in a one-line field); empty when nothing is.
+// What is wrong with the changes (text that is not UTF-8 or longer than its bound of
+// TextBounds.h, an unknown kind, an interval out of range, a control character in a one-line
+// field); empty when nothing is.
 std::string AssetChangesProblem(const AssetChanges& changes);
 
 // The asset of this path; nothing when there is none.
@@ -69,8 +71,10 @@ struct AssetOverview {
     Asset asset;
     std::size_t depth = 0; // 0 for a top level
     std::size_t tests = 0;
-    // The date of its latest test with a real date that did not fail (LatestCountedTestSql).
-    std::optional<QDate> latestTest;
+    std::optional<LatestTest> latestTest; // its latest test with a real date, as it is
+    // The date of its latest test with a real date that did not fail (LatestCountedTestSql):
+    // what the due date counts from.
+    std::optional<QDate> countsFrom;
     std::optional<QDate> due; // with an interval and such a test: when it is due
 };
 

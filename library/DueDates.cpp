@@ -21,6 +21,40 @@ std::string_view DueStateText(DueState state) {
     return "due";
 }
 
+std::string LatestTestText(const std::optional<LatestTest>& latest) {
+    if (!latest) {
+        return "-";
+    }
+    return latest->date.toString(Qt::ISODate).toStdString() + " (" +
+           std::string(assessment::VerdictText(latest->verdict)) + ")";
+}
+
+QString LatestTestSql() {
+    // The newest dated test along the index of assignments by asset and test time; its verdict
+    // counts only on the asset it belongs to.
+    const QString latest = QStringLiteral(
+        " FROM assignments s WHERE s.asset_id = a.id AND s.tested_at IS NOT NULL ORDER BY "
+        "s.tested_at DESC, s.record_id DESC LIMIT 1)");
+    return QStringLiteral("(SELECT s.tested_at") + latest +
+           QStringLiteral(", (SELECT COALESCE((SELECT v.verdict FROM verdicts v WHERE "
+                          "v.record_id = s.record_id AND v.asset_id = s.asset_id), "
+                          "'not assessed')") +
+           latest;
+}
+
+std::optional<LatestTest> LatestTestOf(const LibraryStatement& query, int dateColumn) {
+    if (query.value(dateColumn).isNull()) {
+        return std::nullopt;
+    }
+    const auto date = TestDateOf(query.value(dateColumn).toString().toStdString());
+    if (!date) {
+        return std::nullopt;
+    }
+    return LatestTest{*date,
+                      assessment::ParseVerdict(query.value(dateColumn + 1).toString().toStdString())
+                          .value_or(assessment::Verdict::NotAssessed)};
+}
+
 QString LatestCountedTestSql() {
     // A test that failed does not count: the asset stays due. The index of assignments by asset
     // and test time gives the newest first, and the first that did not fail ends the search.
@@ -33,7 +67,8 @@ QString LatestCountedTestSql() {
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {
     LibraryStatement q(library, QStringLiteral("SELECT a.id, a.path, a.path_folded, "
                                                "a.interval_months, ") +
-                                    LatestCountedTestSql() +
+                                    LatestCountedTestSql() + QStringLiteral(", ") +
+                                    LatestTestSql() +
                                     QStringLiteral(" FROM assets a WHERE a.interval_months "
                                                    "IS NOT NULL"));
     const QDate last = today.addDays(withinDays);
@@ -48,12 +83,13 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
         row.due.path = q.value(1).toString().toStdString();
         row.key = q.value(2).toString().toStdString();
         if (!q.value(4).isNull()) {
-            row.due.latestTest = TestDateOf(q.value(4).toString().toStdString());
+            row.due.countsFrom = TestDateOf(q.value(4).toString().toStdString());
         }
-        if (!row.due.latestTest) {
+        row.due.latestTest = LatestTestOf(q, 5);
+        if (!row.due.countsFrom) {
             row.due.state = DueState::NeverTested;
         } else {
-            row.due.due = DueDateAfter(*row.due.latestTest, q.value(3).toInt());
+            row.due.due = DueDateAfter(*row.due.countsFrom, q.value(3).toInt());
             if (*row.due.due < today) {
                 row.due.state = DueState::Overdue;
             } else if (*row.due.due <= last) {

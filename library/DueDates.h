@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assessment/Verdict.h"
+
 #include <QDate>
 #include <cstdint>
 #include <optional>
@@ -9,6 +11,7 @@
 
 namespace varne::library {
 
+class LibraryStatement;
 class RecordLibrary;
 
 enum class DueState { NeverTested, Overdue, Due };
@@ -16,12 +19,23 @@ enum class DueState { NeverTested, Overdue, Due };
 // "never tested", "overdue", "due".
 std::string_view DueStateText(DueState state);
 
+// An asset's latest test with a real date, as it is: its date and its stored verdict on the
+// asset (the newest of tests of one time when several share it).
+struct LatestTest {
+    QDate date;
+    assessment::Verdict verdict = assessment::Verdict::NotAssessed;
+};
+
+// "2026-06-12 (fail)", "2026-06-12 (not assessed)"; "-" for none.
+std::string LatestTestText(const std::optional<LatestTest>& latest);
+
 // An asset with a test interval that wants testing.
 struct DueAsset {
     DueState state = DueState::Due;
     std::optional<QDate> due; // none when never tested
     std::string path;
-    std::optional<QDate> latestTest; // the date of its latest test that counts
+    std::optional<LatestTest> latestTest; // its latest test, whatever its verdict
+    std::optional<QDate> countsFrom;      // the date of its latest test that counts
     std::int64_t assetId = 0;
 };
 
@@ -36,5 +50,13 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
 // The column of the date and time of an asset `a`'s latest test that counts for its due date
 // (dated, and not failed on the asset), as a scalar subquery.
 QString LatestCountedTestSql();
+
+// The columns of an asset `a`'s latest dated test whatever its verdict: its date and time, then
+// its stored verdict on the asset ('pass', 'fail' or 'not assessed'), as two scalar subqueries
+// separated by a comma.
+QString LatestTestSql();
+
+// Reads the two columns of LatestTestSql() at `dateColumn` and the one after it.
+std::optional<LatestTest> LatestTestOf(const LibraryStatement& query, int dateColumn);
 
 } // namespace varne::library

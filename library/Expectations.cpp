@@ -3,6 +3,9 @@
 #include "library/Assets.h"
 #include "library/EditRefused.h"
 #include "library/LibraryStatement.h"
+#include "library/TextBounds.h"
+
+#include <algorithm>
 
 namespace varne::library {
 
@@ -57,8 +60,26 @@ std::vector<StoredExpectation> AssetExpectations(RecordLibrary& library, const A
     return ExpectationsOfAsset(library, requireAsset(library, path).id);
 }
 
+std::string ExpectationTextProblem(const assessment::ExpectationText& text) {
+    for (const auto& [name, value] :
+         {std::pair{"the test kind", std::optional<std::string>(text.testKind)},
+          std::pair{"the quantity", std::optional<std::string>(text.quantity)},
+          std::pair{"the nominal", text.nominal}, std::pair{"the tolerance", text.tolerance},
+          std::pair{"the minimum", text.min}, std::pair{"the maximum", text.max}}) {
+        if (value) {
+            if (std::string problem = TextProblem(name, *value, kLongestName); !problem.empty()) {
+                return problem;
+            }
+        }
+    }
+    return {};
+}
+
 StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
                                  const assessment::ExpectationText& text, const std::string& user) {
+    if (const std::string problem = ExpectationTextProblem(text); !problem.empty()) {
+        throw EditRefused(problem);
+    }
     const auto rule = assessment::MakeExpectation(text);
     if (!rule) {
         throw EditRefused(rule.error());
@@ -89,22 +110,34 @@ StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
 
 StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& path,
                                     std::size_t number) {
+    return RemoveExpectations(library, path, {number}).front();
+}
+
+std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const AssetPath& path,
+                                                  std::vector<std::size_t> numbers) {
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     EditTransaction edit(library);
     const Asset asset = requireAsset(library, path);
     const auto expectations = ExpectationsOfAsset(library, asset.id);
-    if (number == 0 || number > expectations.size()) {
-        throw EditRefused(asset.path + " has " +
-                          (expectations.empty()
-                               ? std::string("no expectations")
-                               : (expectations.size() == 1
-                                      ? std::string("one expectation")
-                                      : std::to_string(expectations.size()) + " expectations") +
-                                     " (varne expect " + asset.path + " --list shows them)") +
-                          "; there is no expectation " + std::to_string(number));
+    for (const std::size_t number : numbers) {
+        if (number == 0 || number > expectations.size()) {
+            throw EditRefused(asset.path + " has " +
+                              (expectations.empty()
+                                   ? std::string("no expectations")
+                                   : (expectations.size() == 1
+                                          ? std::string("one expectation")
+                                          : std::to_string(expectations.size()) + " expectations") +
+                                         " (varne expect " + asset.path + " --list shows them)") +
+                              "; there is no expectation " + std::to_string(number));
+        }
     }
-    const StoredExpectation removed = expectations[number - 1];
-    WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE id = ?"),
-                   {static_cast<qlonglong>(removed.id)});
+    std::vector<StoredExpectation> removed;
+    for (const std::size_t number : numbers) {
+        removed.push_back(expectations[number - 1]);
+        WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE id = ?"),
+                       {static_cast<qlonglong>(removed.back().id)});
+    }
     edit.commit();
     return removed;
 }

@@ -29,6 +29,10 @@ std::vector<StoredExpectation> AssetExpectations(RecordLibrary& library, const A
 // The expectations of the asset of this id, in the order they were added.
 std::vector<StoredExpectation> ExpectationsOfAsset(RecordLibrary& library, std::int64_t assetId);
 
+// What is wrong with the texts of a rule before it is read: one that is not UTF-8 or longer
+// than kLongestName characters; empty when nothing is.
+std::string ExpectationTextProblem(const assessment::ExpectationText& text);
+
 // Adds an expectation to the asset, kept with the time and `user`. Stored verdicts stay as they
 // are until their tests are assessed again. Throws EditRefused when the asset is missing or the
 // rule is malformed (the reason names what is wrong).
@@ -39,6 +43,13 @@ StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
 // it. Throws EditRefused when the asset is missing or has no such expectation.
 StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& path,
                                     std::size_t number);
+
+// Removes the asset's expectations of these numbers (as AssetExpectations counts them before
+// any is removed; a number given twice is removed once), all or none, and gives them in the
+// order of their numbers. Throws EditRefused when the asset is missing or a number names no
+// expectation.
+std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const AssetPath& path,
+                                                  std::vector<std::size_t> numbers);
 
 // One expectation as `varne expect --list` prints it: "Pick up | Pick up | nominal 1.0A ± 5%".
 std::string ExpectationLine(const assessment::ExpectationText& text);

@@ -30,9 +30,8 @@ constexpr int kBatchRows = 500;
 class PartialCopy {
 public:
     explicit PartialCopy(const fs::path& output) {
+        // Like every output, the copy makes no directory: a missing one fails the copy.
         const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
-        std::error_code ec;
-        fs::create_directories(folder, ec);
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = folder / (".varne-backup-" + std::to_string(::getpid()) + "-" +

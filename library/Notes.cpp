@@ -2,6 +2,7 @@
 
 #include "library/EditRefused.h"
 #include "library/LibraryStatement.h"
+#include "library/TextBounds.h"
 
 #include <QString>
 
@@ -9,6 +10,9 @@ namespace varne::library {
 
 ExportedNote AddNote(RecordLibrary& library, const TestKey& test, const std::string& user,
                      const std::string& text) {
+    if (const std::string problem = TextProblem("the note", text, kLongestNote); !problem.empty()) {
+        throw EditRefused(problem);
+    }
     const QString trimmed = QString::fromStdString(text).trimmed();
     if (trimmed.isEmpty()) {
         throw EditRefused("a note needs a text");

@@ -11,8 +11,8 @@ namespace varne::library {
 class RecordLibrary;
 
 // Adds a note to the test: now (UTC), by `user`. Notes are only ever added; the test's
-// measured data never change. Throws EditRefused for an empty text (blanks only) or one with
-// a control character.
+// measured data never change. Throws EditRefused for an empty text (blanks only), one with
+// a control character, one that is not UTF-8 and one longer than kLongestNote characters.
 ExportedNote AddNote(RecordLibrary& library, const TestKey& test, const std::string& user,
                      const std::string& text);
 

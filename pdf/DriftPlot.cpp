@@ -142,12 +142,14 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         firstDay = std::min(firstDay, day);
         lastDay = std::max(lastDay, day);
         cover(p.measured);
-        for (const auto* v : {&p.nominal, &p.low, &p.high, &p.min, &p.max}) {
-            cover(*v);
+        for (const DriftRule& rule : p.rules) {
+            for (const auto* v : {&rule.nominal, &rule.low, &rule.high, &rule.min, &rule.max}) {
+                cover(*v);
+            }
+            band = band || (rule.low && rule.high);
+            nominal = nominal || rule.nominal;
+            limits = limits || rule.min || rule.max;
         }
-        band = band || (p.low && p.high);
-        nominal = nominal || p.nominal;
-        limits = limits || p.min || p.max;
         unchecked = unchecked || p.verdict == Verdict::NotAssessed;
     }
     if (lastDay - firstDay < 1) {
@@ -190,7 +192,11 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         return area.left() + area.width() * (day - firstDay) / (lastDay - firstDay);
     };
     const auto yOf = [&](double value) {
-        return area.bottom() - area.height() * (value - low) / (high - low);
+        // The fraction first, and of halves: limits near the largest double neither overflow
+        // nor reach the page as coordinates a PDF cannot hold.
+        const double fraction = (value / 2 - low / 2) / (high / 2 - low / 2);
+        return area.bottom() -
+               area.height() * (std::isfinite(fraction) ? std::clamp(fraction, -1.0, 2.0) : 0.5);
     };
 
     painter.fillRect(area, colours.background);
@@ -203,7 +209,8 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         painter.drawLine(QPointF(xOf(d), area.top()), QPointF(xOf(d), area.bottom()));
     }
 
-    // Each check's rule, from its test to the next (the last one's to the edge).
+    // Each rule of a test's checks, from its test to the next (the last one's to the edge): two
+    // rules of one quantity are both drawn.
     painter.save();
     painter.setClipRect(area);
     const auto spanOf = [&](std::size_t i) {
@@ -212,34 +219,42 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         return std::pair{from, to};
     };
     for (std::size_t i = 0; i < points.size(); ++i) {
-        const DriftPoint& p = points[i];
-        if (p.low && p.high) {
-            const auto [from, to] = spanOf(i);
-            painter.fillRect(QRectF(QPointF(from, yOf(*p.high)), QPointF(to, yOf(*p.low))),
-                             colours.band);
+        for (const DriftRule& rule : points[i].rules) {
+            if (rule.low && rule.high) {
+                const auto [from, to] = spanOf(i);
+                painter.fillRect(
+                    QRectF(QPointF(from, yOf(*rule.high)), QPointF(to, yOf(*rule.low))),
+                    colours.band);
+            }
         }
     }
-    const auto drawSteps = [&](const std::function<std::optional<double>(const DriftPoint&)>& of,
+    // A rule's line steps to the value of the same rule (by its place among the test's rules)
+    // of the next test.
+    const auto drawSteps = [&](const std::function<std::optional<double>(const DriftRule&)>& of,
                                const QPen& pen) {
         painter.setPen(pen);
         for (std::size_t i = 0; i < points.size(); ++i) {
-            const auto value = of(points[i]);
-            if (!value) {
-                continue;
-            }
-            const auto [from, to] = spanOf(i);
-            painter.drawLine(QPointF(from, yOf(*value)), QPointF(to, yOf(*value)));
-            if (i > 0) {
-                if (const auto before = of(points[i - 1]); before && *before != *value) {
-                    painter.drawLine(QPointF(from, yOf(*before)), QPointF(from, yOf(*value)));
+            const std::vector<DriftRule>& rules = points[i].rules;
+            for (std::size_t k = 0; k < rules.size(); ++k) {
+                const auto value = of(rules[k]);
+                if (!value) {
+                    continue;
+                }
+                const auto [from, to] = spanOf(i);
+                painter.drawLine(QPointF(from, yOf(*value)), QPointF(to, yOf(*value)));
+                if (i > 0 && k < points[i - 1].rules.size()) {
+                    if (const auto before = of(points[i - 1].rules[k]);
+                        before && *before != *value) {
+                        painter.drawLine(QPointF(from, yOf(*before)), QPointF(from, yOf(*value)));
+                    }
                 }
             }
         }
     };
-    drawSteps([](const DriftPoint& p) { return p.nominal; }, QPen(colours.nominal, 0.8 * pt));
+    drawSteps([](const DriftRule& r) { return r.nominal; }, QPen(colours.nominal, 0.8 * pt));
     const QPen dashed(colours.nominal, 0.8 * pt, Qt::DashLine);
-    drawSteps([](const DriftPoint& p) { return p.min; }, dashed);
-    drawSteps([](const DriftPoint& p) { return p.max; }, dashed);
+    drawSteps([](const DriftRule& r) { return r.min; }, dashed);
+    drawSteps([](const DriftRule& r) { return r.max; }, dashed);
 
     QPolygonF measured;
     for (const DriftPoint& p : points) {
@@ -287,7 +302,8 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
     }
     const QString title = QString::fromStdString(
         series.quantity + (series.unit.empty() ? "" : " (" + series.unit + ")"));
-    painter.drawText(QPointF(frame.left(), area.top() - 4 * pt), title);
+    painter.drawText(QPointF(frame.left(), area.top() - 4 * pt),
+                     metrics.elidedText(title, Qt::ElideRight, frame.width()));
 
     // The legend, one row under the dates.
     double x = area.left();

@@ -18,6 +18,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -80,6 +82,13 @@ constexpr double kSignOffHeight =
     kSignOffGap + kSectionTitleHeight + kLine + 2 * kWriteLineHeight + kSignatureHeight + kLine;
 
 const QColor kFailHatch(0xB8, 0xBD, 0xC4);
+
+// Long texts stay inside their box: a header's value or a note takes at most so many lines, the
+// last one cut with an ellipsis (the exports keep every text whole).
+constexpr int kMostFactLines = 8;
+constexpr int kMostNoteLines = 30;
+// A line too long for its column is drawn smaller down to this size, then cut with an ellipsis.
+constexpr double kSmallestFittedPoints = 4.0;
 
 QStringList linesOf(const std::string& text) {
     return QString::fromStdString(text).split(QLatin1Char('\n'));
@@ -295,46 +304,64 @@ private:
         return lineTop + (kLine - m.ascent() - m.descent()) / 2 + m.ascent();
     }
 
-    // A note's text in lines that fit under a row, broken between words.
-    QStringList wrapped(const QString& text) const {
-        const QFontMetricsF m = metrics(fonts_.label);
-        const double width = kRight - kHeadingX - 4 * kPt;
+    // A text in lines of `width`, broken between words where it can and within a word too long
+    // for a line; at most `mostLines` of them, the last cut with an ellipsis when more would
+    // follow.
+    QStringList linesWithin(const QString& text, const QFont& font, double width,
+                            int mostLines) const {
+        const QString simple = text.simplified();
+        QTextLayout layout(simple, font, p_.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
         QStringList lines;
-        QString current;
-        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString longer = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-            if (!current.isEmpty() && m.horizontalAdvance(longer) > width) {
-                lines << current;
-                current = word;
-            } else {
-                current = longer;
+        qsizetype lastStart = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == mostLines) {
+                lines.back() = metrics(font).elidedText(simple.mid(lastStart) + QChar(0x2026),
+                                                        Qt::ElideRight, width);
+                break;
             }
+            lastStart = line.textStart();
+            lines << simple.mid(line.textStart(), line.textLength()).trimmed();
         }
-        if (!current.isEmpty()) {
-            lines << current;
-        }
+        layout.endLayout();
         return lines;
     }
 
-    // Draws one line of text; a line too long for its column gets a smaller size, never a cut.
+    // A note's text in lines that fit under a row.
+    QStringList wrapped(const QString& text) const {
+        return linesWithin(text, fonts_.label, kRight - kHeadingX - 4 * kPt, kMostNoteLines);
+    }
+
+    // Draws one line of text; a line too long for its column gets a smaller size, and where
+    // even the smallest is too large, it is cut with an ellipsis: it never runs out of its box.
     void drawFitted(const QFont& font, QPointF at, double width, const QString& text) {
         QFont fitted = font;
+        QString shown = text;
         const double advance = metrics(font).horizontalAdvance(text);
         if (advance > width && advance > 0) {
-            fitted.setPointSizeF(std::max(4.0, font.pointSizeF() * width / advance));
+            fitted.setPointSizeF(
+                std::max(kSmallestFittedPoints, font.pointSizeF() * width / advance));
+            shown = metrics(fitted).elidedText(text, Qt::ElideRight, width);
         }
         p_.setFont(fitted);
-        p_.drawText(at, text);
+        p_.drawText(at, shown);
+    }
+
+    QStringList factLines(const ReportFact& fact) const {
+        return linesWithin(QString::fromStdString(fact.value), fonts_.label,
+                           kRight - kLeft - factLabelWidth(), kMostFactLines);
     }
 
     double factsHeight() const {
         const QFontMetricsF m = metrics(fonts_.label);
-        const double valueWidth = kRight - kLeft - factLabelWidth();
         double h = 0;
         for (const ReportFact& fact : content_.facts) {
-            const QRectF bounds = m.boundingRect(QRectF(0, 0, valueWidth, 1e9), Qt::TextWordWrap,
-                                                 QString::fromStdString(fact.value));
-            h += std::max(m.lineSpacing(), bounds.height()) + 2 * kPt;
+            const auto lines = static_cast<double>(std::max<qsizetype>(1, factLines(fact).size()));
+            h += lines * m.lineSpacing() + 2 * kPt;
         }
         return h;
     }
@@ -369,17 +396,18 @@ private:
         const QFontMetricsF m = metrics(fonts_.label);
         const double labelWidth = factLabelWidth();
         for (const ReportFact& fact : content_.facts) {
-            const QString value = QString::fromStdString(fact.value);
-            const QRectF valueRect(kLeft + labelWidth, y, kRight - kLeft - labelWidth, 1e9);
-            const double h = std::max(m.lineSpacing(),
-                                      m.boundingRect(valueRect, Qt::TextWordWrap, value).height());
+            const QStringList lines = factLines(fact);
             p_.setFont(fonts_.label);
             p_.setPen(kMuted);
             p_.drawText(QPointF(kLeft, y + m.ascent()), QString::fromStdString(fact.label));
             p_.setPen(kInk);
-            p_.drawText(QRectF(valueRect.topLeft(), QSizeF(valueRect.width(), h)), Qt::TextWordWrap,
-                        value);
-            y += h + 2 * kPt;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                p_.drawText(QPointF(kLeft + labelWidth,
+                                    y + m.ascent() + static_cast<double>(i) * m.lineSpacing()),
+                            lines[i]);
+            }
+            y += static_cast<double>(std::max<qsizetype>(1, lines.size())) * m.lineSpacing() +
+                 2 * kPt;
         }
         if (content_.assessment != nullptr) {
             const QFontMetricsF section = metrics(fonts_.section);

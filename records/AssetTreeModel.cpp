@@ -206,7 +206,12 @@ QString AssetTreeModel::toolTip(const Node& node) const {
                   ? tr("Tests: %1").arg(testsText(o.tests))
                   : tr("Tests: %1 (%2 with the assets below)")
                         .arg(testsText(o.tests), testsText(node.testsBelow)));
-    lines << tr("Latest test: %1").arg(o.latestTest ? dateText(o.latestTest) : tr("none"));
+    lines << tr("Latest test: %1")
+                 .arg(o.latestTest ? QString::fromStdString(library::LatestTestText(o.latestTest))
+                                   : tr("none"));
+    if (o.asset.intervalMonths && o.countsFrom) {
+        lines << tr("Due counts from: %1").arg(dateText(o.countsFrom));
+    }
     if (o.asset.intervalMonths) {
         lines << tr("Due: %1").arg(o.due ? dateText(o.due) : tr("never tested"));
     }

@@ -56,7 +56,9 @@ QVariant DueListModel::data(const QModelIndex& index, int role) const {
     case PathColumn:
         return QString::fromStdString(due->path);
     case LatestColumn:
-        return dateText(due->latestTest);
+        return QString::fromStdString(library::LatestTestText(due->latestTest));
+    case CountsFromColumn:
+        return dateText(due->countsFrom);
     default:
         return {};
     }
@@ -75,6 +77,8 @@ QVariant DueListModel::headerData(int section, Qt::Orientation orientation, int 
         return tr("Asset");
     case LatestColumn:
         return tr("Latest test");
+    case CountsFromColumn:
+        return tr("Counts from");
     default:
         return {};
     }

@@ -14,11 +14,12 @@
 
 namespace varne::records {
 
-// The assets due for testing as `varne due` lists them: state, due date, path, latest test.
+// The assets due for testing as `varne due` lists them: state, due date, path, latest test with
+// its verdict, the date the due date counts from.
 class DueListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { StateColumn, DueColumn, PathColumn, LatestColumn, ColumnCount };
+    enum Column { StateColumn, DueColumn, PathColumn, LatestColumn, CountsFromColumn, ColumnCount };
 
     explicit DueListModel(QObject* parent = nullptr);
     void setAssets(std::vector<library::DueAsset> assets);

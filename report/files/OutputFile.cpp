@@ -163,18 +163,28 @@ fs::path directoryOf(const fs::path& path) {
     return path.parent_path();
 }
 
-bool makeDirectoryOf(const fs::path& path, const fs::path& shown, std::string& error) {
+// An output never makes directories: a name whose directory is missing, given or reached
+// through a link, is most likely mistyped. Only the program's own folder is made
+// (MakeOwnOutputFolder).
+bool requireDirectoryOf(const fs::path& path, const fs::path& shown, std::string& error) {
     const fs::path directory = directoryOf(path);
     if (directory.empty()) {
         return true;
     }
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) {
-        error = describe(shown, ec.message());
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) == 0) {
+        return true; // a file there is told by the write itself (ENOTDIR)
+    }
+    const int failure = errno;
+    if (failure != ENOENT) {
+        error = describeErrno(shown, failure);
         return false;
     }
-    return true;
+    error = describe(shown, path == shown
+                                ? "the directory " + directory.string() + " is not there"
+                                : "the directory " + directory.string() + " of the link's target " +
+                                      path.string() + " is not there");
+    return false;
 }
 
 // Puts the complete file `from` under the name `to` only if nothing holds it yet. The kernel
@@ -223,7 +233,7 @@ NewFileResult writeNewFileShown(const fs::path& path, const fs::path& shown,
     if (::lstat(path.c_str(), &existing) == 0) {
         return NewFileResult::Taken;
     }
-    if (!makeDirectoryOf(path, shown, error)) {
+    if (!requireDirectoryOf(path, shown, error)) {
         return NewFileResult::Failed;
     }
     TemporaryFile temporary(directoryOf(path), 0666); // the umask decides, as for any new file
@@ -388,6 +398,19 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
     }
     error = describe(path, "another program keeps taking the name");
     return false;
+}
+
+bool MakeOwnOutputFolder(const fs::path& directory, std::string& error) {
+    if (directory.empty()) {
+        return true;
+    }
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec) {
+        error = describe(directory, ec.message());
+        return false;
+    }
+    return true;
 }
 
 NewFileResult writeNewFile(const fs::path& path, std::span<const char> bytes, std::string& error) {

@@ -28,7 +28,8 @@ std::string OutputDisplayName(const std::filesystem::path& path);
 // - symbolic links are followed and stay links: the file at the end of them is written;
 // - anything else (a character device, a FIFO) is opened and written in place, never renamed
 //   over or removed; a FIFO is waited on until a reader opens it.
-// A missing directory is created. Every byte is written or the write fails: `error` then names
+// A missing directory is never created: the write fails, naming it (also for a link whose
+// target's directory is missing). Every byte is written or the write fails: `error` then names
 // the file and the reason, no temporary file is left, and an earlier regular file is as it was.
 bool writeOutputFile(const std::filesystem::path& path, std::span<const char> bytes,
                      std::string& error);
@@ -37,8 +38,13 @@ enum class NewFileResult { Written, Taken, Failed };
 
 // Writes `bytes` into a new regular file `path`, whole or not at all, never replacing anything:
 // Taken when the name is taken (by anything, a dangling link included), Failed with `error`
-// set when the file cannot be written. A missing directory is created.
+// set when the file cannot be written (a missing directory among the reasons).
 NewFileResult writeNewFile(const std::filesystem::path& path, std::span<const char> bytes,
                            std::string& error);
+
+// Makes the program's own folder of outputs (Varne_Report/ below the working directory) and
+// those above it where they are missing: false with `error` set when it cannot. Only for the
+// program's own folder; the outputs themselves never make directories.
+bool MakeOwnOutputFolder(const std::filesystem::path& directory, std::string& error);
 
 } // namespace varne

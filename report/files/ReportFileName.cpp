@@ -33,6 +33,9 @@ std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::p
                                                         const std::string& extension,
                                                         std::span<const char> bytes,
                                                         std::string& error) {
+    if (!MakeOwnOutputFolder(directory, error)) {
+        return std::nullopt;
+    }
     for (int number = 1; number <= kMostReportsInOneSecond; ++number) {
         const auto candidate = ReportFileName(directory, now, extension, number);
         switch (writeNewFile(candidate, bytes, error)) {

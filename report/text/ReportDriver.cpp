@@ -51,6 +51,11 @@ WriteReportResult writePdf(const ReportJob& job, const std::vector<TestRecord>& 
 
 WriteReportResult writeText(const ReportJob& job, const RecordTexts& texts, MessageSink& messages) {
     std::string error;
+    if (job.textReportInOwnFolder) {
+        // A folder that cannot be made is told by the write, with the report's name.
+        std::string ignored;
+        MakeOwnOutputFolder(job.textReportPath.parent_path(), ignored);
+    }
     if (!writeTextReport(job.textReportPath, texts, error)) {
         messages.error(error);
         return WriteReportResult::CannotWrite;

@@ -43,6 +43,9 @@ struct ReportJob {
     std::uint8_t handshakeValue = 7;
     ReportOutput output = ReportOutput::Word;
     std::filesystem::path textReportPath;
+    // Whether textReportPath lies in the program's own folder (Varne_Report/), made when
+    // missing; the folder of a path the user named is never made.
+    bool textReportInOwnFolder = false;
     std::filesystem::path templatePath;
     const LabelTable* labels = nullptr;
     WordReportWriter* wordWriter = nullptr;

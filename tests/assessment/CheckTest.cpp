@@ -269,6 +269,10 @@ TEST(CheckLine, SaysTheMeasuredValueTheRuleAndTheVerdict) {
          {"Pick up", nan, "A"},
          "Pick up: nominal 1.000 A \u00B1 0.050 A: not assessed "
          "(the measured value is not a number)"},
+        // Numbers far out of a test's range print bounded: the shortest that reads back.
+        {rule("Pick up", "25A", "1e306%"),
+         {"Pick up", 48, "A"},
+         "Pick up 48.000 A: nominal 25.000 A \u00B1 2.5e+305 A, +92.0 %: pass"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CheckLine(checkOf(c.rule, c.measured)), c.line);

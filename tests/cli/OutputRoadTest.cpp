@@ -229,8 +229,9 @@ TEST_P(OutputRoadTest, EveryKindOfTargetGetsTheWholeReportAndStaysWhatItWas) {
     }
 
     // A link to a file in another folder, and a link to a file still to be made in a folder
-    // still to be made: the links stay links, the files at their ends get the report.
+    // that is there: the links stay links, the files at their ends get the report.
     writeAll(work_ / "elsewhere" / "target", "an earlier file");
+    fs::create_directories(work_ / "made");
     fs::create_symlink("elsewhere/target", work_ / "link.out");
     fs::create_symlink("made/later.out", work_ / "dangling.out");
     for (const auto& [link, end] :
@@ -288,6 +289,13 @@ TEST_P(OutputRoadTest, AFailedWriteGivesTheCommandsFailureAndReplacesNothing) {
     };
     fs::create_directories(work_ / "folder.out");
     std::vector<Case> cases{{"folder.out", "Is a directory"}};
+    // An output never makes a directory, named or reached through a link: a missing one is
+    // most likely mistyped.
+    const fs::path nowhere = dir_.path() / "missing" / "dir";
+    fs::create_symlink(nowhere / "x.out", work_ / "link-to-nowhere.out");
+    cases.push_back(
+        {"link-to-nowhere.out", "the directory " + nowhere.string() + " of the link's target"});
+    cases.push_back({"nodir/x.out", "the directory nodir is not there"});
     if (::geteuid() != 0) {
         // An administrator may write anything; a user may not write a file made read-only.
         writeAll(work_ / "locked.out", "keep me");
@@ -301,6 +309,8 @@ TEST_P(OutputRoadTest, AFailedWriteGivesTheCommandsFailureAndReplacesNothing) {
         EXPECT_NE(result.err.find(c.target + ": " + c.reason), std::string::npos) << result.err;
     }
     EXPECT_TRUE(fs::is_directory(work_ / "folder.out"));
+    EXPECT_FALSE(fs::exists(dir_.path() / "missing")) << "no directory made for a link";
+    EXPECT_FALSE(fs::exists(work_ / "nodir")) << "no directory made for a name";
     if (::geteuid() != 0) {
         EXPECT_EQ(readAll(work_ / "locked.out"), "keep me");
     }

@@ -145,6 +145,7 @@ TEST_F(PdfCommandsTest, RenderWritesTheDemoReportAsPdfWithoutADisplayAndNeverOve
 TEST_F(PdfCommandsTest, RenderTakesTheDownloadFromTheSidecarIntoTheHeader) {
     test::writeFile(path("demo.json"), R"({"handshake": 7, "port": "/dev/ttyUSB3",
                                           "time": "2024-05-14T12:30:05+02:00"})");
+    ASSERT_TRUE(QDir().mkpath(path("out")));
     const ProcessResult result =
         varne({"render", "--format", "pdf", "--output", "out/x.pdf", "demo.bin"});
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();

@@ -84,6 +84,13 @@ protected:
 
 TEST_F(RenderCommandTest, WritesTheReportByteForByte) {
     writeImage("report.bin", pickUpPayload());
+    // The directory of a name the user gives is never made: a missing one fails the write.
+    const Outcome mistyped = render({"--output", "ouy/mine.txt", "report.bin"});
+    EXPECT_EQ(mistyped.exitCode, 5);
+    EXPECT_TRUE(mistyped.err.contains("the directory ouy is not there"))
+        << mistyped.err.toStdString();
+    EXPECT_FALSE(QDir(path("ouy")).exists());
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("out"));
 
     const Outcome outcome = render({"--output", "out/mine.txt", "report.bin"});
 

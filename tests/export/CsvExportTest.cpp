@@ -74,6 +74,42 @@ TEST(CsvExport, FieldQuoting) {
     }
 }
 
+// A spreadsheet runs a cell that starts with =, +, -, @, a tab or a carriage return as a
+// formula: such a text cell gets an apostrophe before its text; numbers stay numbers.
+TEST(CsvExport, TextCellsThatASpreadsheetWouldRunAreGuarded) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases{
+        {"=H01+S1-F1", "\"'=H01+S1-F1\""},
+        {"+S1", "\"'+S1\""},
+        {"-F1", "\"'-F1\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tTab", "\"'\tTab\""},
+        {"\rCR", "\"'\rCR\""},
+        {"=\"quoted\",x", "\"'=\"\"quoted\"\",x\""},
+        {"North/=H01", "North/=H01"},
+        {"Plant 1-2", "Plant 1-2"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvTextField(c.in), c.out) << c.in;
+        const auto rows = readCsv("x," + CsvTextField(c.in) + ",y\r\n");
+        ASSERT_EQ(rows.size(), 1U);
+        const std::string shown = c.in == c.out || c.in.empty() ? c.in : "'" + c.in;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"x", shown, "y"}));
+    }
+    EXPECT_EQ(CsvField("-1.5"), "-1.5") << "a number stays a number";
+
+    std::vector<ExportedRecord> records(1);
+    records[0].fingerprint = "0123456789abcdef";
+    records[0].asset = "=H01+S1-F1";
+    std::ostringstream out;
+    WriteCsvExport(out, records);
+    EXPECT_NE(out.str().find(",\"'=H01+S1-F1\","), std::string::npos) << out.str();
+}
+
 TEST(CsvExport, DemoRowsWithHeaderAndCrLf) {
     const std::vector<std::uint8_t> image = demoReportImage();
     std::vector<ExportedRecord> records;

@@ -73,7 +73,8 @@ TEST(DriftSeries, EachAssetsQuantitiesOldestFirstWithTheKneeVoltageOfItsCurves) 
     EXPECT_EQ(pickUp.points[0].measured, 0.99);
     EXPECT_EQ(pickUp.points[1].measured, 1.01) << "the name's case ignored";
     EXPECT_EQ(pickUp.points[2].verdict, Verdict::Fail);
-    EXPECT_EQ(pickUp.points[2].high, 1.05) << "each point keeps its rule";
+    ASSERT_EQ(pickUp.points[2].rules.size(), 1U);
+    EXPECT_EQ(pickUp.points[2].rules[0].high, 1.05) << "each point keeps its rule";
 
     const DriftSeries& kneeSeries = series[1];
     EXPECT_EQ(kneeSeries.asset, "North/CT");
@@ -82,12 +83,48 @@ TEST(DriftSeries, EachAssetsQuantitiesOldestFirstWithTheKneeVoltageOfItsCurves) 
     ASSERT_EQ(kneeSeries.points.size(), 2U);
     EXPECT_DOUBLE_EQ(kneeSeries.points[0].measured, knee) << "the curve's own knee, unchecked";
     EXPECT_EQ(kneeSeries.points[0].verdict, Verdict::NotAssessed);
-    EXPECT_FALSE(kneeSeries.points[0].nominal);
+    EXPECT_TRUE(kneeSeries.points[0].rules.empty());
     EXPECT_EQ(kneeSeries.points[1].measured, 120.5) << "the check's value where one was made";
     EXPECT_EQ(kneeSeries.points[1].verdict, Verdict::Fail);
 
     EXPECT_EQ(DriftDay(TestTime{1970, 1, 2, 12, 0, 0}), 1.5);
     EXPECT_EQ(DriftDay(june) - DriftDay(may), 18 + 1.5 / 24);
+}
+
+// Two rules of one quantity check a test twice: one point of the test, failed when either rule
+// failed it, with both rules (a rule given twice once).
+TEST(DriftSeries, OnePointATestWithEveryRuleThatCheckedIt) {
+    const auto rule = [](double measured, Verdict verdict, double min, double max) {
+        assessment::Check c;
+        c.quantity = "Pick up";
+        c.unit = "A";
+        c.measured = measured;
+        c.min = min;
+        c.max = max;
+        c.verdict = verdict;
+        return c;
+    };
+    const std::vector<ExportedRecord> tests{
+        test("r3", TestTime{2026, 6, 12, 9, 0, 0}, "Plant/Relay",
+             {rule(48, Verdict::Pass, 10, 1000), rule(48, Verdict::Fail, 0, 40)}),
+        test("r2", TestTime{2026, 6, 10, 9, 0, 0}, "Plant/Relay",
+             {rule(30, Verdict::Pass, 10, 1000), rule(30, Verdict::Pass, 0, 40),
+              rule(30, Verdict::Pass, 0, 40)}),
+        test("r1", TestTime{2025, 1, 10, 9, 0, 0}, "Plant/Relay",
+             {rule(5, Verdict::Fail, 10, 1000), rule(5, Verdict::Pass, 0, 40)}),
+    };
+    const std::vector<DriftSeries> series = DriftSeriesOf(tests);
+    ASSERT_EQ(series.size(), 1U);
+    const std::vector<DriftPoint>& points = series[0].points;
+    ASSERT_EQ(points.size(), 3U) << "three tests, six checks";
+    EXPECT_EQ(points[0].verdict, Verdict::Fail) << "the first rule failed it";
+    EXPECT_EQ(points[1].verdict, Verdict::Pass);
+    EXPECT_EQ(points[2].verdict, Verdict::Fail) << "the second rule failed it";
+    for (const DriftPoint& p : points) {
+        ASSERT_EQ(p.rules.size(), 2U);
+        EXPECT_EQ(p.rules[0].max, 1000);
+        EXPECT_EQ(p.rules[1].max, 40);
+    }
 }
 
 } // namespace

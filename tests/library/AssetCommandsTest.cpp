@@ -65,11 +65,11 @@ TEST_P(AssetCommandsTest, AssetsAreAddedEditedListedAndRemoved) {
     expectRun("asset", {"add", "north substation/Bay 4/CT", "--kind", "CT"},
               "Added the asset North Substation/Bay 4/CT.\n");
     expectRun("asset", {"list"},
-              "North Substation | - | - | 0 | - | -\n"
-              "North Substation/Bay 3 | - | - | 0 | - | -\n"
-              "North Substation/Bay 3/Feeder relay | relay | SN 4711 | 0 | - | never tested\n"
-              "North Substation/Bay 4 | - | - | 0 | - | -\n"
-              "North Substation/Bay 4/CT | ct | - | 0 | - | -\n");
+              "North Substation | - | - | 0 | - | - | -\n"
+              "North Substation/Bay 3 | - | - | 0 | - | - | -\n"
+              "North Substation/Bay 3/Feeder relay | relay | SN 4711 | 0 | - | - | never tested\n"
+              "North Substation/Bay 4 | - | - | 0 | - | - | -\n"
+              "North Substation/Bay 4/CT | ct | - | 0 | - | - | -\n");
 
     struct Refused {
         QStringList arguments;
@@ -103,9 +103,10 @@ TEST_P(AssetCommandsTest, AssetsAreAddedEditedListedAndRemoved) {
               "Changed the asset North Substation/Bay 3/Feeder relay.\n");
     expectRun("asset", {"edit", "North Substation/Bay 3", "--rename", "North Substation/Bay 30"},
               "Renamed the asset North Substation/Bay 3 to North Substation/Bay 30.\n");
-    expectRun("asset", {"list", "North Substation/Bay 30"},
-              "North Substation/Bay 30 | - | - | 0 | - | -\n"
-              "North Substation/Bay 30/Feeder relay | relay | SN 4712 | 0 | - | never tested\n");
+    expectRun(
+        "asset", {"list", "North Substation/Bay 30"},
+        "North Substation/Bay 30 | - | - | 0 | - | - | -\n"
+        "North Substation/Bay 30/Feeder relay | relay | SN 4712 | 0 | - | - | never tested\n");
     expectRun("asset", {"remove", "north substation"},
               "Removed the asset North Substation and 4 assets below it.\n");
     expectRun("asset", {"list"}, "");
@@ -241,9 +242,10 @@ TEST_P(AssetCommandsTest, NotesShowAndTheExportsCarryTheAssetAndTheNotes) {
     EXPECT_TRUE(containsInOrder(
         normalisedLines(pdfText(path("harbour.pdf"))),
         {"Asset Harbour/Feeder 7 relay", "Kind relay", "Maker ACME", "Serial number SN 9",
-         "Test interval 24 months", "Latest test 2026-11-01", "Due 2028-11-01",
-         "Asset notes Main protection", "Filters --asset Harbour/Feeder 7 relay", "Records 3",
-         "CT Test", "Relay replaced after this test", "Checked again: fine", "CT Test"},
+         "Test interval 24 months", "Latest test 2026-11-01 (not assessed)",
+         "Due counts from 2026-11-01", "Due 2028-11-01", "Asset notes Main protection",
+         "Filters --asset Harbour/Feeder 7 relay", "Records 3", "CT Test",
+         "Relay replaced after this test", "Checked again: fine", "CT Test"},
         missing))
         << "missing " << missing.toStdString();
 }
@@ -262,17 +264,17 @@ TEST_P(AssetCommandsTest, DueListsNeverTestedThenOverdueThenDueSoon) {
     ASSERT_EQ(varne("assign", {"Plant/Quarterly", "--unassigned"}).exitCode, 0);
 
     expectRun("due", {"--today", "2027-01-20"},
-              "never tested | - | Plant/Never | -\n"
-              "overdue | 2026-12-01 | Plant/Old | 2026-11-01\n"
-              "due | 2027-02-02 | Plant/Quarterly | 2026-11-02\n");
+              "never tested | - | Plant/Never | - | -\n"
+              "overdue | 2026-12-01 | Plant/Old | 2026-11-01 (not assessed) | 2026-11-01\n"
+              "due | 2027-02-02 | Plant/Quarterly | 2026-11-02 (not assessed) | 2026-11-02\n");
     expectRun("due", {"--today", "2027-01-20", "--within", "5"},
-              "never tested | - | Plant/Never | -\n"
-              "overdue | 2026-12-01 | Plant/Old | 2026-11-01\n");
+              "never tested | - | Plant/Never | - | -\n"
+              "overdue | 2026-12-01 | Plant/Old | 2026-11-01 (not assessed) | 2026-11-01\n");
     expectRun("due", {"--today", "2027-11-03", "--within", "0"},
-              "never tested | - | Plant/Never | -\n"
-              "overdue | 2026-12-01 | Plant/Old | 2026-11-01\n"
-              "overdue | 2027-02-02 | Plant/Quarterly | 2026-11-02\n"
-              "overdue | 2027-11-02 | Plant/Yearly | 2026-11-02\n");
+              "never tested | - | Plant/Never | - | -\n"
+              "overdue | 2026-12-01 | Plant/Old | 2026-11-01 (not assessed) | 2026-11-01\n"
+              "overdue | 2027-02-02 | Plant/Quarterly | 2026-11-02 (not assessed) | 2026-11-02\n"
+              "overdue | 2027-11-02 | Plant/Yearly | 2026-11-02 (not assessed) | 2026-11-02\n");
     for (const QStringList& bad :
          {QStringList{"--today", "2027-02-30"}, QStringList{"--today", "20.1.2027"},
           QStringList{"--within", "-1"}, QStringList{"--within", "x"}, QStringList{"extra"}}) {

@@ -311,16 +311,17 @@ TEST_P(AssetsTest, DueListsNeverTestedThenOverdueThenDueWithinTheDays) {
         lines.push_back(
             std::string(library::DueStateText(due.state)) + " " +
             (due.due ? due.due->toString(Qt::ISODate).toStdString() : "-") + " " + due.path + " " +
-            (due.latestTest ? due.latestTest->toString(Qt::ISODate).toStdString() : "-"));
+            (due.countsFrom ? due.countsFrom->toString(Qt::ISODate).toStdString() : "-") + " " +
+            library::LatestTestText(due.latestTest));
     }
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "never tested - S/Alpha never -",
-                         "never tested - S/Never -",
-                         "never tested - S/Undated only -",
-                         "overdue 2026-12-01 S/Late 2026-11-01",
-                         "overdue 2026-12-02 S/Later 2026-11-02",
-                         "due 2027-01-10 S/Today 2026-11-10",
-                         "due 2027-01-26 S/Soon 2026-11-26",
+                         "never tested - S/Alpha never - -",
+                         "never tested - S/Never - -",
+                         "never tested - S/Undated only - -",
+                         "overdue 2026-12-01 S/Late 2026-11-01 2026-11-01 (not assessed)",
+                         "overdue 2026-12-02 S/Later 2026-11-02 2026-11-02 (not assessed)",
+                         "due 2027-01-10 S/Today 2026-11-10 2026-11-10 (not assessed)",
+                         "due 2027-01-26 S/Soon 2026-11-26 2026-11-26 (not assessed)",
                      }));
     EXPECT_EQ(library::DueAssets(library(), QDate(2027, 1, 10), 0).size(), 6u)
         << "within 0 days: those due today still";

@@ -126,6 +126,7 @@ TEST_P(LibraryCommandsTest, ExportWritesTheSelectionAsJsonOrCsv) {
         EXPECT_EQ(test.toObject()["kind"].toString(), "CT Test");
     }
 
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("out")); // an output makes no directory
     const ProcessResult csv = varne("export", {"--format", "csv", "--output", "out/tests.csv"});
     ASSERT_EQ(csv.exitCode, 0) << csv.err.constData();
     EXPECT_TRUE(csv.out.isEmpty());

@@ -108,9 +108,12 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(historyLines({"--verdict", "pass"}), 21);
     EXPECT_EQ(historyLines({"--verdict", "not-assessed"}), 25) << "the CT tests of no asset";
     EXPECT_TRUE(run("history", {"--limit", "1", "--kind", "pick"}).contains(" | fail | "));
-    // The latest test that did not fail (40 A, 2 November) sets the due date.
+    // The latest test that did not fail (40 A, 2 November) sets the due date; the latest test
+    // is shown as it is, failed (48 A, 3 November).
     EXPECT_EQ(run("due", {"--today", "2027-10-25", "--within", "30"}).toStdString(),
-              "due | 2027-11-02 | Plant/Relay | 2026-11-02\n");
+              "due | 2027-11-02 | Plant/Relay | 2026-11-03 (fail) | 2026-11-02\n");
+    EXPECT_EQ(run("asset", {"list", "Plant/Relay"}).toStdString(),
+              "Plant/Relay | - | - | 25 | 2026-11-03 (fail) | 2026-11-02 | 2027-11-02\n");
 
     run("export", {"--format", "pdf", "--asset", "Plant/Relay", "--output", "first.pdf",
                    "--tested-by", "Dana Reyes"});
@@ -136,7 +139,7 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(historyLines({"--verdict", "pass"}), 3) << "8 A, 10 A and 12 A";
     EXPECT_EQ(historyLines({"--verdict", "fail"}), 22);
     EXPECT_EQ(run("due", {"--today", "2027-10-25", "--within", "30"}).toStdString(),
-              "due | 2027-11-01 | Plant/Relay | 2026-11-01\n");
+              "due | 2027-11-01 | Plant/Relay | 2026-11-03 (fail) | 2026-11-01\n");
 
     const QJsonArray tests =
         QJsonDocument::fromJson(run("export", {"--format", "json", "--asset", "Plant/Relay",
@@ -162,7 +165,8 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     const QStringList lines = normalisedLines(pdfText(path("later.pdf")));
     EXPECT_TRUE(containsInOrder(
         lines,
-        {"Asset Plant/Relay", "3 passed, 22 failed, 0 not assessed", "Verdict", "FAIL",
+        {"Asset Plant/Relay", "Latest test 2026-11-03 (fail)", "Due counts from 2026-11-01",
+         "Due 2027-11-01", "3 passed, 22 failed, 0 not assessed", "Verdict", "FAIL",
          "Pick up 48.000 A: nominal 10.000 A ± 2.000 A, +380.0 %: fail", "PASS",
          "Pick up 12.000 A: nominal 10.000 A ± 2.000 A, +20.0 %: pass",
          "Drift of the measured values", "Pick up (A), Plant/Relay: 25 tests, 22 failed",
@@ -192,6 +196,59 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(run("expect", {"Plant/Relay", "--list"}).toStdString(),
               "1 | Pick Up | Pick up | nominal 10A ± 20%\n")
         << "a refused change changes nothing";
+}
+
+// Two rules on one quantity check each test twice: the test is still one test of the drift
+// plot, failed when either rule failed it. A rule's numbers print in a bounded form however
+// large, and a long name stays inside its box of the sign-off.
+TEST_P(VerdictCommandsTest, TwoRulesOfOneQuantityCountEachTestOnce) {
+    saveDownload("a.bin", 0, 30, 8);  // 15 Pick Up tests, 0 A .. 28 A
+    saveDownload("b.bin", 30, 20, 9); // 10 more, 30 A .. 48 A
+    ASSERT_EQ(varne("import", {"a.bin", "b.bin"}).exitCode, 0);
+    run("asset", {"add", "Plant/Relay"});
+    run("expect",
+        {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--min", "10A"});
+    run("expect",
+        {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "40A"});
+    run("expect", {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--nominal",
+                   "25A", "--tolerance", "1e306%"});
+    run("assign", {"Plant/Relay", "--kind", "pick up"});
+    EXPECT_EQ(historyLines({"--verdict", "fail"}), 9) << "0 A .. 8 A and 42 A .. 48 A";
+
+    // The longest name --tested-by takes: far wider than its column.
+    const QString name = "Dana Reyes" + QString(190, QChar('x'));
+    run("export",
+        {"--format", "pdf", "--asset", "Plant/Relay", "--output", "two.pdf", "--tested-by", name});
+    const QString text = pdfText(path("two.pdf"));
+    QString missing;
+    EXPECT_TRUE(containsInOrder(normalisedLines(text),
+                                {"Pick up 48.000 A: nominal 25.000 A ± 2.5e+305 A",
+                                 "Drift of the measured values",
+                                 "Pick up (A), Plant/Relay: 25 tests, 9 failed", "Sign-off",
+                                 "Tested by", "Checked by", "Approved by", "Dana Reyes"},
+                                missing))
+        << "missing " << missing.toStdString() << " in\n"
+        << text.toStdString();
+    for (const QString& line : text.split('\n')) {
+        EXPECT_LT(line.size(), 400)
+            << "a text ran out of its box: " << line.left(200).toStdString();
+    }
+    EXPECT_FALSE(text.contains(QString(150, QChar('x')))) << "cut with an ellipsis in its column";
+
+    const QString newest = run("history", {"--limit", "1", "--kind", "pick"}).left(10);
+    for (const QString& line : run("show", {newest}).split('\n')) {
+        EXPECT_LT(line.size(), 200) << line.left(200).toStdString();
+    }
+    EXPECT_TRUE(run("show", {newest}).contains("± 2.5e+305 A"));
+
+    // Numbers as listed before the command; all or nothing.
+    EXPECT_EQ(varne("expect", {"Plant/Relay", "--remove", "1", "--remove", "9"}).exitCode, 1);
+    EXPECT_EQ(nonEmptyLines(run("expect", {"Plant/Relay", "--list"}).toUtf8()).size(), 3);
+    EXPECT_EQ(run("expect", {"Plant/Relay", "--remove", "3", "--remove", "1"}).toStdString(),
+              "Removed expectation 1 of Plant/Relay: pick up | pick up | min 10A\n"
+              "Removed expectation 3 of Plant/Relay: pick up | pick up | nominal 25A ± 1e306%\n");
+    EXPECT_EQ(run("expect", {"Plant/Relay", "--list"}).toStdString(),
+              "1 | pick up | pick up | max 40A\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VerdictCommandsTest,

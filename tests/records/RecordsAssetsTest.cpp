@@ -309,11 +309,11 @@ TEST_P(RecordsAssetsTest, EachNodeOfTheTreeShowsTheTestsOfItsCommandLineTwin) {
     EXPECT_EQ(window_.model().rowCount(), 50);
 
     // Each node as `varne asset list` has it: its level and kind shown, its serial number, tests,
-    // latest test and due date in its tooltip.
+    // latest test, the date its due date counts from and due date in its tooltip.
     const records::AssetTreeModel& tree = window_.assetTree().assets();
     for (const QString& line : lines(varne("asset", {"list"}).out)) {
         const QStringList field = line.split(" | ");
-        ASSERT_EQ(field.size(), 6) << line.toStdString();
+        ASSERT_EQ(field.size(), 7) << line.toStdString();
         const QModelIndex node = tree.indexOf({AssetScope::Kind::Asset, field[0]});
         ASSERT_TRUE(node.isValid()) << line.toStdString();
         EXPECT_EQ(node.data().toString(), field[0].section('/', -1));
@@ -329,7 +329,10 @@ TEST_P(RecordsAssetsTest, EachNodeOfTheTreeShowsTheTestsOfItsCommandLineTwin) {
         EXPECT_TRUE(tip.contains("Latest test: " + (field[4] == "-" ? "none" : field[4])))
             << tip.toStdString();
         if (field[5] != "-") {
-            EXPECT_TRUE(tip.contains("Due: " + field[5])) << tip.toStdString();
+            EXPECT_TRUE(tip.contains("Due counts from: " + field[5])) << tip.toStdString();
+        }
+        if (field[6] != "-") {
+            EXPECT_TRUE(tip.contains("Due: " + field[6])) << tip.toStdString();
         }
     }
 }
@@ -806,8 +809,9 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
         EXPECT_EQ(series->points[i].verdict,
                   n <= 28 ? assessment::Verdict::Pass : assessment::Verdict::Fail)
             << i;
-        ASSERT_TRUE(series->points[i].max.has_value());
-        EXPECT_DOUBLE_EQ(*series->points[i].max, 8.0);
+        ASSERT_EQ(series->points[i].rules.size(), 1u);
+        ASSERT_TRUE(series->points[i].rules[0].max.has_value());
+        EXPECT_DOUBLE_EQ(*series->points[i].rules[0].max, 8.0);
     }
     ASSERT_EQ(varne("export",
                     {"--format", "pdf", "--asset", "Plant A/Relay", "--output", path("relay.pdf")})

@@ -117,7 +117,33 @@ TEST_F(OutputFileTest, LinksInACircleAreToldAndNoNameIsTakenOverALink) {
     EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"a", "b", "dangling"}));
 }
 
+// An output never makes a directory, named or reached through a link: only the program's own
+// folder is made, by MakeOwnOutputFolder.
+TEST_F(OutputFileTest, AMissingDirectoryIsToldAndNeverMade) {
+    std::string error;
+    EXPECT_FALSE(writeOutputFile(dir_ / "missing" / "x.csv", std::string("x"), error));
+    EXPECT_NE(error.find("the directory " + (dir_ / "missing").string() + " is not there"),
+              std::string::npos)
+        << error;
+    fs::create_symlink(dir_ / "gone" / "dir" / "x.csv", dir_ / "link.csv");
+    error.clear();
+    EXPECT_FALSE(writeOutputFile(dir_ / "link.csv", std::string("x"), error));
+    EXPECT_NE(error.find("of the link's target"), std::string::npos) << error;
+    error.clear();
+    EXPECT_EQ(writeNewFile(dir_ / "missing" / "new.txt", std::string("x"), error),
+              NewFileResult::Failed);
+    EXPECT_FALSE(fs::exists(dir_ / "missing"));
+    EXPECT_FALSE(fs::exists(dir_ / "gone"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.csv"));
+
+    ASSERT_TRUE(MakeOwnOutputFolder(dir_ / "Varne_Report", error)) << error;
+    EXPECT_TRUE(
+        writeOutputFile(dir_ / "Varne_Report" / "Varne_Report.txt", std::string("x"), error))
+        << error;
+}
+
 TEST_F(OutputFileTest, ANewFileIsMadeAsTheUmaskSays) {
+    fs::create_directories(dir_ / "sub");
     const mode_t previous = ::umask(027);
     std::string error;
     const bool written = writeOutputFile(dir_ / "sub" / "new.txt", std::string("x"), error);

@@ -74,6 +74,7 @@ protected:
         job.handshakeValue = handshake;
         job.output = output;
         job.textReportPath = reportPath();
+        job.textReportInOwnFolder = true; // Varne_Report/, made when missing
         job.templatePath = dir_ / "Configure" / "Varne_Report.docx";
         job.labels = &labels_;
         job.wordWriter = &word_;
