@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne assess [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] [--search TEXT] "
-    "[--new] [--limit N] [--asset PATH] [--unassigned] [--verdict VERDICT] [--all] "
+    "[--new] [--limit N] [--value QUANTITY=LOW..HIGH] [--asset PATH] [--unassigned] "
+    "[--verdict VERDICT] [--all] "
     "[--library LOCATION]";
 
 } // namespace

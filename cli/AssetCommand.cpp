@@ -71,8 +71,11 @@ int runAsset(const QStringList& arguments) {
         "Exit status: 0 done, 1 bad usage, a missing asset, an asset already there or one that "
         "still has tests (nothing is changed), 5 the library cannot be opened or written.");
     parser.addHelpOption();
-    const QCommandLineOption kindOption("kind", "The kind: relay, ct, breaker, meter or other.",
-                                        "K");
+    const QCommandLineOption kindOption(
+        "kind",
+        "The kind: relay, ct, breaker, meter, other or function (a protection function or "
+        "stage of the asset above it, e.g. PATH .../Feeder relay/I>>).",
+        "K");
     const QCommandLineOption makerOption("maker", "The maker.", "TEXT");
     const QCommandLineOption modelOption("model", "The model.", "TEXT");
     const QCommandLineOption serialOption("serial", "The serial number.", "TEXT");

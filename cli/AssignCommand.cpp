@@ -19,10 +19,12 @@ namespace {
 
 constexpr const char* kAssignUsage =
     "varne assign PATH [--move] [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] "
-    "[--new] [--limit N] [--asset PATH] [--unassigned] [--all] [--library LOCATION]";
+    "[--new] [--limit N] [--value QUANTITY=LOW..HIGH] [--asset PATH] [--unassigned] [--all] "
+    "[--library LOCATION]";
 constexpr const char* kUnassignUsage =
     "varne unassign [--test ID]... [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--limit N] [--asset PATH] [--unassigned] [--all] [--library LOCATION]";
+    "[--limit N] [--value QUANTITY=LOW..HIGH] [--asset PATH] [--unassigned] [--all] "
+    "[--library LOCATION]";
 
 const char* kSelectionHelp =
     "The tests are those named by --test and those that history's filters select (as varne "

@@ -7,6 +7,7 @@
 #include "cli/StandardOutput.h"
 #include "export/ExportFormat.h"
 #include "library/AssetFacts.h"
+#include "library/AssetPath.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfExport.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne export --format csv|json|pdf [--library LOCATION] [--since DATE] [--until DATE] "
-    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--asset PATH] [--unassigned] "
+    "[--kind TEXT] [--search TEXT] [--new] [--limit N] [--value QUANTITY=LOW..HIGH] "
+    "[--asset PATH] [--unassigned] "
     "[--verdict VERDICT] [--output FILE] [--tested-by NAME]";
 
 // The header's facts of an export of one asset's tests: the asset's fields. Nothing, with the
@@ -43,6 +45,13 @@ std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const Co
         std::fprintf(stderr, "varne export: %s\n", TerminalText(e.what()).c_str());
         return std::nullopt;
     }
+}
+
+// The levels of the filter's asset path; 0 without one.
+std::size_t assetLevelsOf(const library::RecordFilter& filter) {
+    std::string ignored;
+    const auto path = library::AssetPath::parse(filter.asset, ignored);
+    return filter.asset.empty() || !path ? 0 : path->depth();
 }
 
 } // namespace
@@ -144,7 +153,8 @@ int runExport(const QStringList& arguments) {
                                         ? ConsoleMessageSink::Information::ToStandardError
                                         : ConsoleMessageSink::Information::ToStandardOutput);
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
-                                 parser.value(testedByOption).toStdString()};
+                                 parser.value(testedByOption).toStdString(),
+                                 assetLevelsOf(*filter)};
         return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;

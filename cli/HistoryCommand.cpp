@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsageLine =
     "varne history [--library LOCATION] [--since DATE] [--until DATE] [--kind TEXT] [--new] "
-    "[--search TEXT] [--limit N] [--asset PATH] [--unassigned]";
+    "[--search TEXT] [--limit N] [--value QUANTITY=LOW..HIGH] [--asset PATH] [--unassigned]";
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "library/AssetSelection.h"
 #include "library/DueDates.h"
+#include "library/DueRollUp.h"
 #include "library/EditRefused.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
@@ -198,7 +199,8 @@ std::vector<std::string> splitKey(const std::string& key) {
 } // namespace
 
 const std::vector<std::string>& AssetKinds() {
-    static const std::vector<std::string> kinds{"relay", "ct", "breaker", "meter", "other"};
+    static const std::vector<std::string> kinds{"relay", "ct",    "breaker",
+                                                "meter", "other", "function"};
     return kinds;
 }
 
@@ -207,7 +209,7 @@ std::string AssetChangesProblem(const AssetChanges& changes) {
         const auto& kinds = AssetKinds();
         if (std::find(kinds.begin(), kinds.end(), lowerAscii(*changes.kind)) == kinds.end()) {
             return "unknown asset kind '" + *changes.kind +
-                   "' (relay, ct, breaker, meter or other)";
+                   "' (relay, ct, breaker, meter, other or function)";
         }
     }
     if (changes.intervalMonths &&
@@ -342,11 +344,9 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         AssetOverview overview;
     };
     std::vector<Row> rows;
+    std::vector<DueFacts> facts;
     while (q.next()) {
         const std::string key = q.value(kAssetColumnCount).toString().toStdString();
-        if (!top.empty() && key != top && key.rfind(top + "/", 0) != 0) {
-            continue;
-        }
         Row row;
         row.levels = splitKey(key);
         AssetOverview& o = row.overview;
@@ -359,7 +359,20 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         if (o.latestTest && o.asset.intervalMonths) {
             o.due = DueDateAfter(*o.latestTest, *o.asset.intervalMonths);
         }
+        facts.push_back({o.asset.id, o.asset.parentId, o.asset.kind, o.asset.intervalMonths,
+                         o.latestTest, o.tests > 0});
+        if (!top.empty() && key != top && key.rfind(top + "/", 0) != 0) {
+            continue;
+        }
         rows.push_back(std::move(row));
+    }
+    // A relay is due when any of its functions is (those above `under` count too).
+    const auto rolledUp = RollUpDue(facts);
+    for (Row& row : rows) {
+        const auto found = rolledUp.find(row.overview.asset.id);
+        if (found != rolledUp.end()) {
+            row.overview.due = found->second.due;
+        }
     }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return a.levels < b.levels; });

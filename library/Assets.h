@@ -12,7 +12,9 @@ namespace varne::library {
 
 class RecordLibrary;
 
-// The kinds an asset may be of: relay, ct, breaker, meter, other.
+// The kinds an asset may be of: relay, ct, breaker, meter, other, and function: a protection
+// function or a stage of the asset above it ("Feeder relay/I>>"), whose tests are that
+// asset's tests of it (its history lists them, its due date rolls them up).
 const std::vector<std::string>& AssetKinds();
 
 // An asset as the library keeps it.
@@ -71,7 +73,9 @@ struct AssetOverview {
     std::size_t tests = 0;
     // The date of its latest test with a real date that did not fail (LatestCountedTestSql).
     std::optional<QDate> latestTest;
-    std::optional<QDate> due; // with an interval and such a test: when it is due
+    // With an interval and such a test: when it is due; of a relay with functions, when it is
+    // due with them rolled up into it (RollUpDue).
+    std::optional<QDate> due;
 };
 
 // The assets below and including `under` (every asset without it) in the tree's order: each

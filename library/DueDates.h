@@ -30,7 +30,9 @@ struct DueAsset {
 // today, the most overdue first), then those due from today to today + withinDays (the
 // soonest first); the same due date by path. An asset is due its interval after the date of
 // its latest assigned test whose verdict is not fail (DueDateAfter): a relay that failed its
-// last test stays due, and one whose every test failed counts as never tested.
+// last test stays due, and one whose every test failed counts as never tested. A relay's
+// functions are rolled up into it (RollUpDue): it is due when any of them is, and they are not
+// listed on their own.
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays);
 
 // The column of the date and time of an asset `a`'s latest test that counts for its due date
