@@ -366,12 +366,14 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         }
         rows.push_back(std::move(row));
     }
-    // A relay is due when any of its functions is (those above `under` count too).
+    // A relay is due when any of its functions is; its latest test is then the one its due
+    // date counts from, and none when a part of it was never tested.
     const auto rolledUp = RollUpDue(facts);
     for (Row& row : rows) {
         const auto found = rolledUp.find(row.overview.asset.id);
         if (found != rolledUp.end()) {
             row.overview.due = found->second.due;
+            row.overview.latestTest = found->second.latestTest;
         }
     }
     std::sort(rows.begin(), rows.end(),

@@ -71,7 +71,8 @@ struct AssetOverview {
     Asset asset;
     std::size_t depth = 0; // 0 for a top level
     std::size_t tests = 0;
-    // The date of its latest test with a real date that did not fail (LatestCountedTestSql).
+    // The date of its latest test with a real date that did not fail (LatestCountedTestSql);
+    // of a relay with functions, that of the part its due date counts from (RollUpDue).
     std::optional<QDate> latestTest;
     // With an interval and such a test: when it is due; of a relay with functions, when it is
     // due with them rolled up into it (RollUpDue).
