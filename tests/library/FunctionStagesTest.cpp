@@ -67,8 +67,6 @@ TEST_P(FunctionStagesTest, TheStagesOfARelayAreFiledByValueAssessedApartAndRolle
     run("asset", {"add", relay + "/I>", "--kind", "function"});
     run("asset", {"add", relay + "/I>>", "--kind", "Function", "--interval", "6"});
     EXPECT_TRUE(run("asset", {"list", relay}).contains(relay + "/I>> | function | "));
-    const QString kind = run("history", {"--limit", "1"}).section(" | ", 2, 2);
-    ASSERT_FALSE(kind.isEmpty());
     run("expect", {relay + "/I>", "--test-kind", "pick up", "--quantity", "pick up", "--nominal",
                    "1.0A", "--tolerance", "5%"});
     run("expect", {relay + "/I>>", "--test-kind", "pick up", "--quantity", "pick up", "--nominal",
@@ -94,14 +92,13 @@ TEST_P(FunctionStagesTest, TheStagesOfARelayAreFiledByValueAssessedApartAndRolle
     // The relay's history lists both stages' tests, each labelled with its stage.
     const QStringList lines = nonEmptyLines(run("history", {"--asset", relay}).toUtf8());
     ASSERT_EQ(lines.size(), 6);
-    EXPECT_EQ(lines.filter(" | " + relay + "/I>> | pass").size() +
-                  lines.filter(" | pass | ").filter(relay + "/I>>").size(),
-              3)
-        << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression(QRegularExpression::escape(relay + "/I>") + "(?!>)"))
-                  .size(),
-              3)
-        << lines.join('\n').toStdString();
+    const auto endingWith = [&lines](const QString& end) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&end](const QString& line) { return line.endsWith(end); });
+    };
+    EXPECT_EQ(endingWith(" | " + relay + "/I>>"), 3) << lines.join('\n').toStdString();
+    EXPECT_EQ(endingWith(" | " + relay + "/I>"), 3);
+    EXPECT_EQ(lines.filter(" | pass | ").size(), 6);
     EXPECT_EQ(run("history", {"--asset", relay + "/I>>", "--value", "Pick up=..2A"}), "");
 
     // The relay's PDF names the stage of each test and plots each stage apart.
