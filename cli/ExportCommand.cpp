@@ -7,7 +7,6 @@
 #include "cli/StandardOutput.h"
 #include "export/ExportFormat.h"
 #include "library/AssetFacts.h"
-#include "library/AssetPath.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
 #include "pdf/PdfExport.h"
@@ -45,13 +44,6 @@ std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const Co
         std::fprintf(stderr, "varne export: %s\n", TerminalText(e.what()).c_str());
         return std::nullopt;
     }
-}
-
-// The levels of the filter's asset path; 0 without one.
-std::size_t assetLevelsOf(const library::RecordFilter& filter) {
-    std::string ignored;
-    const auto path = library::AssetPath::parse(filter.asset, ignored);
-    return filter.asset.empty() || !path ? 0 : path->depth();
 }
 
 } // namespace
@@ -154,7 +146,7 @@ int runExport(const QStringList& arguments) {
                                         : ConsoleMessageSink::Information::ToStandardOutput);
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
                                  parser.value(testedByOption).toStdString(),
-                                 assetLevelsOf(*filter)};
+                                 library::SelectionAssetLevels(*filter)};
         return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;
