@@ -59,7 +59,8 @@ int runAsset(const QStringList& arguments) {
     const CommandUsage usage("varne asset", kUsageLine);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Keeps the assets that tests belong to: relays, CTs, breakers, meters, each named by a "
+        "Keeps the assets that tests belong to: relays, CTs, breakers, meters, the functions or "
+        "stages of a relay (kind function), each named by a "
         "path of 1 to 5 levels separated by \"/\" (\"North Substation/Bay 3/Feeder relay\"); "
         "every level is an asset. Paths are matched ignoring case and kept as first written.\n"
         "add PATH: adds the asset with the fields given, and the levels above it that are "
