@@ -27,19 +27,11 @@ std::optional<double> nearestFloat(double limit) {
 }
 
 bool atLeast(double measured, double limit) {
-    double lowest = limit - kRelativeSlack * std::fabs(limit);
-    if (const auto f = nearestFloat(limit)) {
-        lowest = std::min(lowest, *f);
-    }
-    return measured >= lowest;
+    return measured >= LowestMeeting(limit);
 }
 
 bool atMost(double measured, double limit) {
-    double highest = limit + kRelativeSlack * std::fabs(limit);
-    if (const auto f = nearestFloat(limit)) {
-        highest = std::max(highest, *f);
-    }
-    return measured <= highest;
+    return measured <= HighestMeeting(limit);
 }
 
 const Quantity* findQuantity(std::span<const Quantity> quantities, std::string_view name) {
@@ -157,6 +149,22 @@ std::string failures(const Check& check, double m) {
 }
 
 } // namespace
+
+double LowestMeeting(double limit) {
+    double lowest = limit - kRelativeSlack * std::fabs(limit);
+    if (const auto f = nearestFloat(limit)) {
+        lowest = std::min(lowest, *f);
+    }
+    return lowest;
+}
+
+double HighestMeeting(double limit) {
+    double highest = limit + kRelativeSlack * std::fabs(limit);
+    if (const auto f = nearestFloat(limit)) {
+        highest = std::max(highest, *f);
+    }
+    return highest;
+}
 
 Check AssessQuantity(const Expectation& e, std::span<const Quantity> quantities) {
     Check check;

@@ -44,4 +44,9 @@ struct Check {
 // the measured value is NaN or infinite.
 Check AssessQuantity(const Expectation& expectation, std::span<const Quantity> quantities);
 
+// The least measured value that is at or above `limit`, and the greatest at or below it, with
+// the slack AssessQuantity gives a limit.
+double LowestMeeting(double limit);
+double HighestMeeting(double limit);
+
 } // namespace varne::assessment

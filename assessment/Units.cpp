@@ -74,6 +74,21 @@ std::optional<double> ConvertUnit(double value, std::string_view from, std::stri
     return value;
 }
 
+std::vector<std::string> UnitSpellings(std::string_view base) {
+    std::vector<std::string> spellings;
+    for (const BaseUnit& b : kBaseUnits) {
+        if (b.base != base) {
+            continue;
+        }
+        spellings.emplace_back(b.spelling);
+        if (b.takesPrefix) {
+            spellings.push_back("m" + std::string(b.spelling));
+            spellings.push_back("k" + std::string(b.spelling));
+        }
+    }
+    return spellings;
+}
+
 bool SameUnitBase(std::string_view a, std::string_view b) {
     return ConvertUnit(1.0, a, b).has_value();
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varne::assessment {
 
@@ -21,6 +22,9 @@ std::optional<UnitScale> KnownUnit(std::string_view unit);
 // `value` given in unit `from` expressed in unit `to`: known units of one base by their powers
 // of ten, any other unit (the empty one too) only into itself. None when the units differ.
 std::optional<double> ConvertUnit(double value, std::string_view from, std::string_view to);
+
+// Every spelling of the known units of `base` ("A": "A", "mA", "kA"), none for another base.
+std::vector<std::string> UnitSpellings(std::string_view base);
 
 // Whether values in the two units can be compared.
 bool SameUnitBase(std::string_view a, std::string_view b);

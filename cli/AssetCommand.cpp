@@ -63,7 +63,8 @@ int runAsset(const QStringList& arguments) {
     CommandUsage usage("varne asset", kSynopsis);
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Keeps the assets that tests belong to: relays, CTs, breakers, meters, each named by a "
+        "Keeps the assets that tests belong to: relays, CTs, breakers, meters, the functions or "
+        "stages of a relay (kind function), each named by a "
         "path of 1 to 5 levels separated by \"/\" (\"North Substation/Bay 3/Feeder relay\"); "
         "every level is an asset. Paths are matched ignoring case and kept as first written.\n"
         "add PATH: adds the asset with the fields given, and the levels above it that are "
@@ -77,8 +78,11 @@ int runAsset(const QStringList& arguments) {
         "Exit status: 0 done, 1 bad usage, a missing asset, an asset already there or one that "
         "still has tests (nothing is changed), 5 the library cannot be opened or written.");
     parser.addHelpOption();
-    const QCommandLineOption kindOption("kind", "The kind: relay, ct, breaker, meter or other.",
-                                        "K");
+    const QCommandLineOption kindOption(
+        "kind",
+        "The kind: relay, ct, breaker, meter, other or function (a protection function or "
+        "stage of the asset above it, e.g. PATH .../Feeder relay/I>>).",
+        "K");
     const QCommandLineOption makerOption("maker", "The maker.", "TEXT");
     const QCommandLineOption modelOption("model", "The model.", "TEXT");
     const QCommandLineOption serialOption("serial", "The serial number.", "TEXT");

@@ -33,7 +33,9 @@ int runDue(const QStringList& arguments) {
         "fail (the same day of the month, or the month's last day where that day does not "
         "exist): a relay that failed its latest test stays due. First the assets "
         "never tested, then the overdue (the most overdue first), then those due within DAYS; "
-        "nothing else.\n"
+        "nothing else. A relay's functions (assets of kind function below it) are rolled up "
+        "into it: it is due when any of them is, each with its own interval or else the "
+        "relay's.\n"
         "Exit status: 0 listed, 1 bad usage, 5 the library cannot be opened or read.");
     parser.addHelpOption();
     const QCommandLineOption withinOption(

@@ -146,7 +146,8 @@ int runExport(const QStringList& arguments) {
                                         ? ConsoleMessageSink::Information::ToStandardError
                                         : ConsoleMessageSink::Information::ToStandardOutput);
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
-                                 NameBytes(parser.value(testedByOption))};
+                                 NameBytes(parser.value(testedByOption)),
+                                 library::SelectionAssetLevels(*filter)};
         return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;

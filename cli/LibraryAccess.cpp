@@ -1,5 +1,6 @@
 #include "cli/LibraryAccess.h"
 
+#include "assessment/ValueRange.h"
 #include "cli/AssetFilterOptions.h"
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
@@ -96,10 +97,16 @@ RecordFilterOptions::RecordFilterOptions()
       verdict_("verdict",
                "Only tests of this verdict: pass, fail or not-assessed (as stored for the asset "
                "each test belongs to; a test never assessed, or of no asset, is not assessed).",
-               "VERDICT") {}
+               "VERDICT"),
+      value_("value",
+             "Only tests with a value of QUANTITY from LOW to HIGH, both included; either end may "
+             "be left out (\"Pick up=4A..6A\", \"Pick up=..6A\", \"Time=40ms..\"). The quantity "
+             "is matched whole, case ignored, as expect matches it; the ends are values as expect "
+             "takes them, with the m and k prefixes. Repeatable: each must hold.",
+             "QUANTITY=LOW..HIGH") {}
 
 void RecordFilterOptions::addTo(CommandUsage& usage, QCommandLineParser& parser) const {
-    usage.addOptions(parser, {since_, until_, kind_, search_, new_, limit_, verdict_});
+    usage.addOptions(parser, {since_, until_, kind_, search_, new_, limit_, verdict_, value_});
 }
 
 namespace {
@@ -157,6 +164,14 @@ std::optional<library::RecordFilter> RecordFilterOptions::read(const QCommandLin
                           .arg(parser.value(verdict_));
             return std::nullopt;
         }
+    }
+    for (const QString& text : parser.values(value_)) {
+        const auto range = assessment::ParseValueRange(text.toStdString());
+        if (!range) {
+            problem = QStringLiteral("--value: ") + QString::fromStdString(range.error());
+            return std::nullopt;
+        }
+        filter.values.push_back(*range);
     }
     return filter;
 }

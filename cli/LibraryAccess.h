@@ -40,7 +40,7 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
               const library::RecordFilter& filter, int& exitCode);
 
 // The record selection of history and the exports: --since, --until, --kind, --search, --new,
-// --limit, --verdict.
+// --limit, --verdict, --value.
 class RecordFilterOptions {
 public:
     RecordFilterOptions();
@@ -57,6 +57,7 @@ private:
     QCommandLineOption new_;
     QCommandLineOption limit_;
     QCommandLineOption verdict_;
+    QCommandLineOption value_;
 };
 
 } // namespace varne::cli

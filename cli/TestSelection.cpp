@@ -42,7 +42,8 @@ bool TestSelectionOptions::read(const QCommandLineParser& parser, const QStringL
     }
     if (!allTests_ && !filtered && ids_.isEmpty()) {
         problem = QStringLiteral("say which tests: --test ID, history's filters (--since, "
-                                 "--until, --kind, --new, --limit, --asset, --unassigned ...) "
+                                 "--until, --kind, --new, --limit, --value, --asset, --unassigned "
+                                 "...) "
                                  "or --all");
         return false;
     }

@@ -51,4 +51,10 @@ ReportFacts SelectionReportFacts(RecordLibrary& library, const RecordFilter& fil
     }
 }
 
+std::size_t SelectionAssetLevels(const RecordFilter& filter) {
+    std::string ignored;
+    const auto path = filter.asset.empty() ? std::nullopt : AssetPath::parse(filter.asset, ignored);
+    return path ? path->depth() : 0;
+}
+
 } // namespace varne::library

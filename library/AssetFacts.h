@@ -16,4 +16,7 @@ ReportFacts AssetReportFacts(const AssetOverview& asset);
 // LibraryError when the library cannot be read.
 ReportFacts SelectionReportFacts(RecordLibrary& library, const RecordFilter& filter);
 
+// The levels of the filter's asset path (PdfExportOptions::assetLevels); 0 without one.
+std::size_t SelectionAssetLevels(const RecordFilter& filter);
+
 } // namespace varne::library

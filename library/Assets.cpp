@@ -2,6 +2,7 @@
 
 #include "library/AssetSelection.h"
 #include "library/DueDates.h"
+#include "library/DueRollUp.h"
 #include "library/EditRefused.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
@@ -9,6 +10,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <unordered_map>
 #include <cctype>
 #include <tuple>
 
@@ -200,7 +202,8 @@ std::vector<std::string> splitKey(const std::string& key) {
 } // namespace
 
 const std::vector<std::string>& AssetKinds() {
-    static const std::vector<std::string> kinds{"relay", "ct", "breaker", "meter", "other"};
+    static const std::vector<std::string> kinds{"relay", "ct",    "breaker",
+                                                "meter", "other", "function"};
     return kinds;
 }
 
@@ -221,7 +224,7 @@ std::string AssetChangesProblem(const AssetChanges& changes) {
         const auto& kinds = AssetKinds();
         if (std::find(kinds.begin(), kinds.end(), lowerAscii(*changes.kind)) == kinds.end()) {
             return "unknown asset kind '" + *changes.kind +
-                   "' (relay, ct, breaker, meter or other)";
+                   "' (relay, ct, breaker, meter, other or function)";
         }
     }
     if (changes.intervalMonths &&
@@ -357,11 +360,10 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         AssetOverview overview;
     };
     std::vector<Row> rows;
+    std::vector<DueFacts> facts;
+    std::unordered_map<std::int64_t, std::optional<LatestTest>> latestOf;
     while (q.next()) {
         const std::string key = q.value(kAssetColumnCount).toString().toStdString();
-        if (!top.empty() && key != top && key.rfind(top + "/", 0) != 0) {
-            continue;
-        }
         Row row;
         row.levels = splitKey(key);
         AssetOverview& o = row.overview;
@@ -375,7 +377,28 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         if (o.countsFrom && o.asset.intervalMonths) {
             o.due = DueDateAfter(*o.countsFrom, *o.asset.intervalMonths);
         }
+        facts.push_back({o.asset.id, o.asset.parentId, o.asset.kind, o.asset.intervalMonths,
+                         o.countsFrom, o.tests > 0});
+        latestOf.emplace(o.asset.id, o.latestTest);
+        if (!top.empty() && key != top && key.rfind(top + "/", 0) != 0) {
+            continue;
+        }
         rows.push_back(std::move(row));
+    }
+    // A relay is due when any of its functions is; its due date then counts from that part's
+    // test, and from none when a part of it was never tested. Its latest test is the latest of
+    // its own and its functions' tests.
+    for (const auto& [function, owner] : FunctionOwners(facts)) {
+        KeepLater(latestOf[owner], latestOf[function]);
+    }
+    const auto rolledUp = RollUpDue(facts);
+    for (Row& row : rows) {
+        row.overview.latestTest = latestOf[row.overview.asset.id];
+        const auto found = rolledUp.find(row.overview.asset.id);
+        if (found != rolledUp.end()) {
+            row.overview.due = found->second.due;
+            row.overview.countsFrom = found->second.countsFrom;
+        }
     }
     std::sort(rows.begin(), rows.end(),
               [](const Row& a, const Row& b) { return a.levels < b.levels; });

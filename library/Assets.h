@@ -13,7 +13,9 @@ namespace varne::library {
 
 class RecordLibrary;
 
-// The kinds an asset may be of: relay, ct, breaker, meter, other.
+// The kinds an asset may be of: relay, ct, breaker, meter, other, and function: a protection
+// function or a stage of the asset above it ("Feeder relay/I>>"), whose tests are that
+// asset's tests of it (its history lists them, its due date rolls them up).
 const std::vector<std::string>& AssetKinds();
 
 // An asset as the library keeps it.
@@ -71,11 +73,15 @@ struct AssetOverview {
     Asset asset;
     std::size_t depth = 0; // 0 for a top level
     std::size_t tests = 0;
-    std::optional<LatestTest> latestTest; // its latest test with a real date, as it is
+    std::optional<LatestTest> latestTest; // its latest test with a real date, as it is; of a
+    // relay with functions, the latest of its own and its functions' tests
     // The date of its latest test with a real date that did not fail (LatestCountedTestSql):
-    // what the due date counts from.
+    // what the due date counts from; of a relay with functions, that of the part its due date
+    // counts from (RollUpDue).
     std::optional<QDate> countsFrom;
-    std::optional<QDate> due; // with an interval and such a test: when it is due
+    // With an interval and such a test: when it is due; of a relay with functions, when it is
+    // due with them rolled up into it (RollUpDue).
+    std::optional<QDate> due;
 };
 
 // The assets below and including `under` (every asset without it) in the tree's order: each

@@ -2,10 +2,12 @@
 
 #include "library/AssetPath.h"
 #include "library/Assets.h"
+#include "library/DueRollUp.h"
 #include "library/LibraryStatement.h"
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_map>
 
 namespace varne::library {
 
@@ -55,6 +57,12 @@ std::optional<LatestTest> LatestTestOf(const LibraryStatement& query, int dateCo
                           .value_or(assessment::Verdict::NotAssessed)};
 }
 
+void KeepLater(std::optional<LatestTest>& kept, const std::optional<LatestTest>& other) {
+    if (other && (!kept || other->date > kept->date)) {
+        kept = other;
+    }
+}
+
 QString LatestCountedTestSql() {
     // A test that failed does not count: the asset stays due. The index of assignments by asset
     // and test time gives the newest first, and the first that did not fail ends the search.
@@ -65,31 +73,55 @@ QString LatestCountedTestSql() {
 }
 
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {
+    // Every asset: a function's tests count for the asset it belongs to (RollUpDue), whatever
+    // interval each has.
     LibraryStatement q(library, QStringLiteral("SELECT a.id, a.path, a.path_folded, "
                                                "a.interval_months, ") +
                                     LatestCountedTestSql() + QStringLiteral(", ") +
                                     LatestTestSql() +
-                                    QStringLiteral(" FROM assets a WHERE a.interval_months "
-                                                   "IS NOT NULL"));
+                                    QStringLiteral(", a.parent_id, a.kind, CASE WHEN EXISTS "
+                                                   "(SELECT 1 FROM assignments o WHERE "
+                                                   "o.asset_id = a.id) THEN 1 ELSE 0 END "
+                                                   "FROM assets a"));
     const QDate last = today.addDays(withinDays);
     struct Row {
         DueAsset due;
         std::string key;
     };
-    std::vector<Row> rows;
+    std::vector<DueFacts> facts;
+    std::unordered_map<std::int64_t, Row> named;
     while (q.next()) {
-        Row row;
-        row.due.assetId = q.value(0).toLongLong();
+        DueFacts& f = facts.emplace_back();
+        f.id = q.value(0).toLongLong();
+        if (!q.value(3).isNull()) {
+            f.intervalMonths = q.value(3).toInt();
+        }
+        if (!q.value(4).isNull()) {
+            f.latestCounted = TestDateOf(q.value(4).toString().toStdString());
+        }
+        if (!q.value(7).isNull()) {
+            f.parentId = q.value(7).toLongLong();
+        }
+        f.kind = q.value(8).toString().toStdString();
+        f.hasTests = q.value(9).toInt() != 0;
+        Row& row = named[f.id];
+        row.due.assetId = f.id;
         row.due.path = q.value(1).toString().toStdString();
         row.key = q.value(2).toString().toStdString();
-        if (!q.value(4).isNull()) {
-            row.due.countsFrom = TestDateOf(q.value(4).toString().toStdString());
-        }
         row.due.latestTest = LatestTestOf(q, 5);
-        if (!row.due.countsFrom) {
+    }
+    // A relay's latest test is the latest of its own and its functions' tests.
+    for (const auto& [function, owner] : FunctionOwners(facts)) {
+        KeepLater(named[owner].due.latestTest, named[function].due.latestTest);
+    }
+    std::vector<Row> rows;
+    for (const auto& [id, rolled] : RollUpDue(facts)) {
+        Row row = std::move(named[id]);
+        row.due.countsFrom = rolled.countsFrom;
+        if (rolled.neverTested) {
             row.due.state = DueState::NeverTested;
         } else {
-            row.due.due = DueDateAfter(*row.due.countsFrom, q.value(3).toInt());
+            row.due.due = rolled.due;
             if (*row.due.due < today) {
                 row.due.state = DueState::Overdue;
             } else if (*row.due.due <= last) {

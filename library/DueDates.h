@@ -44,7 +44,9 @@ struct DueAsset {
 // today, the most overdue first), then those due from today to today + withinDays (the
 // soonest first); the same due date by path. An asset is due its interval after the date of
 // its latest assigned test whose verdict is not fail (DueDateAfter): a relay that failed its
-// last test stays due, and one whose every test failed counts as never tested.
+// last test stays due, and one whose every test failed counts as never tested. A relay's
+// functions are rolled up into it (RollUpDue): it is due when any of them is, and they are not
+// listed on their own.
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays);
 
 // The column of the date and time of an asset `a`'s latest test that counts for its due date
@@ -55,6 +57,9 @@ QString LatestCountedTestSql();
 // its stored verdict on the asset ('pass', 'fail' or 'not assessed'), as two scalar subqueries
 // separated by a comma.
 QString LatestTestSql();
+
+// `other` in `kept` when it is the later test.
+void KeepLater(std::optional<LatestTest>& kept, const std::optional<LatestTest>& other);
 
 // Reads the two columns of LatestTestSql() at `dateColumn` and the one after it.
 std::optional<LatestTest> LatestTestOf(const LibraryStatement& query, int dateColumn);

@@ -17,6 +17,9 @@ std::string FilterText(const RecordFilter& filter) {
     if (!filter.search.empty()) {
         add("--search " + filter.search);
     }
+    for (const assessment::ValueRange& range : filter.values) {
+        add("--value \"" + range.text + "\"");
+    }
     if (filter.limit) {
         add("--limit " + std::to_string(*filter.limit));
     }

@@ -7,6 +7,7 @@
 #include "library/RecordLibrary.h"
 #include "library/SearchIndex.h"
 #include "library/StoredVerdicts.h"
+#include "library/ValueSelection.h"
 #include "report/model/TestTimeText.h"
 
 #include <QRegularExpression>
@@ -100,6 +101,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     }
     AppendTestConditions(filter, conditions, sql.values);
     AppendVerdictConditions(filter, conditions, sql.values);
+    AppendValueConditions(filter, conditions, sql.values);
     AppendAssetConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assessment/ValueRange.h"
 #include "assessment/Verdict.h"
 #include "export/ExportedRecord.h"
 #include "library/TestKey.h"
@@ -38,6 +39,9 @@ struct RecordFilter {
     // Only the tests of this verdict (as stored for the asset each belongs to; a test never
     // assessed, or of no asset, is not assessed); none: any.
     std::optional<assessment::Verdict> verdict;
+    // Only the tests with a value of each of these quantities in its range (ValueSelection);
+    // none: any.
+    std::vector<assessment::ValueRange> values;
 };
 
 // A test as the library holds it: the record (without slot and identity bytes), its

@@ -11,6 +11,18 @@
 
 namespace varne {
 
+std::string PathBelow(const std::string& path, std::size_t levels) {
+    std::size_t at = 0;
+    for (std::size_t level = 0; level < levels; ++level) {
+        at = path.find('/', at);
+        if (at == std::string::npos) {
+            return {};
+        }
+        ++at;
+    }
+    return path.substr(at);
+}
+
 ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
                            const PdfExportOptions& options)
     : facts_(options.leadingFacts) {
@@ -20,6 +32,12 @@ ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::s
     for (const ExportedRecord& exported : records) {
         tests_.push_back(exported.record);
         std::vector<std::string>& lines = notes_.emplace_back();
+        if (exported.asset && options.assetLevels > 0) {
+            if (const std::string below = PathBelow(*exported.asset, options.assetLevels);
+                !below.empty()) {
+                lines.push_back("Tested on " + below);
+            }
+        }
         for (const ExportedNote& note : exported.notes) {
             lines.push_back("Note " + NoteLine(note));
         }

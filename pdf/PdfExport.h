@@ -23,7 +23,14 @@ struct PdfExportOptions {
     bool assetReport = false;
     // The name under "Tested by"; empty: the user's full name (FullUserName).
     std::string testedBy = {};
+    // In a report of an asset's tests, the levels of its path: a test of an asset below it (a
+    // function or stage of a relay) says which under its row ("Tested on I>>").
+    std::size_t assetLevels = 0;
 };
+
+// The levels of an asset path ("North/Bay 3/Feeder relay/I>>") below its first `levels`
+// ("I>>" below 3); empty when it has no more levels.
+std::string PathBelow(const std::string& path, std::size_t levels);
 
 // The report of exported records: its header opening with the options' facts and naming the
 // filters and the number of records, each record's notes under its row, and for assessed tests

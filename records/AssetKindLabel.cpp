@@ -15,6 +15,7 @@ QString AssetKindLabel(const std::string& kind) {
         {"breaker", QT_TRANSLATE_NOOP("AssetKind", "Breaker")},
         {"meter", QT_TRANSLATE_NOOP("AssetKind", "Meter")},
         {"other", QT_TRANSLATE_NOOP("AssetKind", "Other")},
+        {"function", QT_TRANSLATE_NOOP("AssetKind", "Function")},
     };
     for (const Label& l : kLabels) {
         if (kind == l.kind) {

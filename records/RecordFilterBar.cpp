@@ -56,6 +56,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     search_.setToolTip(tr("Tests where every word occurs in the heading, date or result"));
     search_.setMinimumWidth(search_.fontMetrics().averageCharWidth() * 20);
     layout_.addWidget(&search_, 2);
+    layout_.addWidget(&value_, 1);
 
     kindLabel_.setText(tr("&Kind:"));
     kindLabel_.setBuddy(&kind_);
@@ -99,6 +100,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
         emit filterChanged();
     });
     connect(&typing_, &QTimer::timeout, this, &RecordFilterBar::filterChanged);
+    connect(&value_, &ValueRangeEdit::rangeChanged, this, &RecordFilterBar::filterChanged);
     connect(&kind_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
     connect(&verdict_, &QComboBox::currentIndexChanged, this, &RecordFilterBar::filterChanged);
     for (auto [check, edit] : {std::pair{&sinceOn_, &since_}, std::pair{&untilOn_, &until_}}) {
@@ -129,6 +131,9 @@ void RecordFilterBar::setKinds(const QStringList& kinds) {
 library::RecordFilter RecordFilterBar::filter() const {
     library::RecordFilter filter;
     filter.search = search_.text().trimmed().toStdString();
+    if (value_.range()) {
+        filter.values.push_back(*value_.range());
+    }
     if (kind_.currentIndex() > 0) {
         filter.kind = kind_.currentText().toStdString();
     }
@@ -193,6 +198,7 @@ void RecordFilterBar::setOnlyNew(bool onlyNew) {
     {
         const QSignalBlocker a(search_), b(kind_), c(sinceOn_), d(untilOn_), e(new_), f(verdict_);
         search_.clear();
+        value_.clearRange();
         kind_.setCurrentIndex(0);
         verdict_.setCurrentIndex(0);
         sinceOn_.setChecked(false);

@@ -2,6 +2,7 @@
 
 #include "library/RecordSelection.h"
 #include "records/AssetTreeModel.h"
+#include "records/ValueRangeEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +19,8 @@ namespace varne::records {
 
 // The filters above the table, each the twin of a selection option of `varne history` and
 // `varne export`: the asset chosen in the tree (--asset, --unassigned), the search box
-// (--search), the kind (--kind), the verdict (--verdict), the date range (--since, --until) and
-// "new in the latest download" (--new).
+// (--search), the measured value (--value), the kind (--kind), the verdict (--verdict), the date
+// range (--since, --until) and "new in the latest download" (--new).
 class RecordFilterBar : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
 
     QLineEdit* searchBox() { return &search_; }
     QComboBox* kindBox() { return &kind_; }
+    ValueRangeEdit* valueBox() { return &value_; }
     QComboBox* verdictBox() { return &verdict_; }
     QCheckBox* sinceCheck() { return &sinceOn_; }
     QDateEdit* sinceEdit() { return &since_; }
@@ -61,6 +63,7 @@ private:
     QLabel scopeLabel_{this};
     QToolButton clearScope_{this};
     QLineEdit search_{this};
+    ValueRangeEdit value_{this};
     QLabel kindLabel_{this};
     QComboBox kind_{this};
     QLabel verdictLabel_{this};

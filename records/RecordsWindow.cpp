@@ -862,6 +862,7 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
         selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
         selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
         selection.report.assetReport = !filter.asset.empty();
+        selection.report.assetLevels = library::SelectionAssetLevels(filter);
         return selection;
     } catch (const library::LibraryError& e) {
         tellReadFailure(QString::fromStdString(e.what()));

@@ -6,15 +6,15 @@ _varne_commands="get import history export show note asset expect assign assess 
 _varne_top_options="-h --help -v --version"
 _varne_options_get="-h --help --help-all --version --port --format --faithful --no-open --trace --library --asset"
 _varne_options_import="-h --help --help-all --version --handshake --asset --library"
-_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
-_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --asset --unassigned --verdict --output --tested-by --library"
+_varne_options_history="-h --help --help-all --version --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
+_varne_options_export="-h --help --help-all --version --format --since --until --kind --search --new --limit --value --asset --unassigned --verdict --output --tested-by --library"
 _varne_options_show="-h --help --help-all --version --library"
 _varne_options_note="-h --help --help-all --version --library"
 _varne_options_asset="-h --help --help-all --version --kind --maker --model --serial --interval --notes --rename --library"
 _varne_options_expect="-h --help --help-all --version --test-kind --quantity --nominal --tolerance --min --max --list --remove --library"
-_varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
-_varne_options_assess="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
-_varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --asset --unassigned --verdict --library"
+_varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
+_varne_options_assess="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
+_varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
 _varne_options_due="-h --help --help-all --version --within --today --library"
 _varne_options_library="-h --help --help-all --version --output --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
@@ -45,7 +45,7 @@ _varne_option_values() {
         mapfile -t COMPREPLY < <(compgen -W "pass fail not-assessed" -- "$cur")
         ;;
     "asset --kind")
-        mapfile -t COMPREPLY < <(compgen -W "relay ct breaker meter other" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "relay ct breaker meter other function" -- "$cur")
         ;;
     *" --asset" | *" --rename" | *" --test" | *" --maker" | *" --model" | *" --serial" | \
         *" --interval" | *" --notes" | *" --within" | *" --today" | *" --tested-by" | \
@@ -53,7 +53,7 @@ _varne_option_values() {
         *" --max" | *" --remove")
         COMPREPLY=()
         ;;
-    *" --since" | *" --until" | *" --kind" | *" --search" | *" --limit")
+    *" --since" | *" --until" | *" --kind" | *" --search" | *" --limit" | *" --value")
         COMPREPLY=()
         ;;
     *" --library")

@@ -108,6 +108,42 @@ TEST_P(RecordsWindowTest, EachFilterShowsTheRowsOfItsCommandLineTwin) {
     }
 }
 
+// The value box is the twin of --value; a malformed range is not taken and says why.
+TEST_P(RecordsWindowTest, TheValueBoxShowsTheRowsOfValue) {
+    openFilled();
+    records::RecordFilterBar& bar = window_.filterBar();
+    const auto typeValue = [&](const QString& text) {
+        bar.valueBox()->setFocus();
+        bar.valueBox()->selectAll();
+        QTest::keyClicks(bar.valueBox(), text);
+        QTest::keyClick(bar.valueBox(), Qt::Key_Return);
+    };
+    const auto shows = [&](const QStringList& twin) {
+        const ProcessResult history = varne("history", twin);
+        ASSERT_EQ(history.exitCode, 0) << history.err.constData();
+        EXPECT_EQ(copiedRows().join('\n').toStdString(),
+                  lines(history.out).join('\n').toStdString())
+            << twin.join(' ').toStdString();
+    };
+    const QStringList ranges{"Pick up=..3A", "pick UP=3000mA..", "Pick up=2A..4.5A"};
+    for (const QString& range : ranges) {
+        window_.action("clearFilters")->trigger();
+        typeValue(range);
+        EXPECT_TRUE(bar.valueBox()->problem().isEmpty());
+        shows({"--value", range});
+    }
+    const int before = window_.model().rowCount();
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, 50);
+    typeValue("Pick up=4X..");
+    EXPECT_TRUE(bar.valueBox()->problem().contains("unknown unit")) << "says why";
+    EXPECT_EQ(window_.model().rowCount(), before) << "the range before it stays";
+    window_.action("clearFilters")->trigger();
+    EXPECT_TRUE(bar.valueBox()->text().isEmpty());
+    EXPECT_TRUE(bar.valueBox()->problem().isEmpty());
+    EXPECT_EQ(window_.model().rowCount(), 50);
+}
+
 TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     openFilled();
     QTest::keyClicks(window_.filterBar().searchBox(), "ct");
