@@ -14,10 +14,10 @@
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
 #include "records/LibraryEdit.h"
+#include "records/NoteDialog.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QStyle>
 #include <exception>
@@ -341,16 +341,11 @@ void LibraryChanges::note() {
         return;
     }
     const QString id = QString::fromStdString(ShortTestId(fingerprint.toStdString()));
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(setup_.window, tr("Add Note"),
-                              tr("A note on test %1 (kept with the time and your login name; "
-                                 "notes are never changed):")
-                                  .arg(id),
-                              QLineEdit::Normal, QString(), &ok);
-    if (!ok) {
+    NoteDialog dialog(id, setup_.window);
+    if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    const QString text = dialog.note();
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
         const auto tests = testsOf({fingerprint})(library);
         if (tests.empty()) {

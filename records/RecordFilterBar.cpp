@@ -1,11 +1,14 @@
 #include "records/RecordFilterBar.h"
 
+#include "records/DatePresets.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
 #include <QTimer>
 
@@ -19,7 +22,6 @@ constexpr int kTypingPauseMs = 250;
 void setUpDateEdit(QDateEdit& edit, const QString& name) {
     edit.setDate(QDate::currentDate());
     edit.setCalendarPopup(true);
-    edit.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit.setEnabled(false);
     edit.setAccessibleName(name);
 }
@@ -87,6 +89,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     layout_.addWidget(&since_);
     layout_.addWidget(&untilOn_);
     layout_.addWidget(&until_);
+    buildDatePresets();
     layout_.addSpacing(8);
     layout_.addWidget(&new_);
     layout_.addStretch(1);
@@ -111,6 +114,51 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
         });
     }
     connect(&new_, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
+}
+
+void RecordFilterBar::buildDatePresets() {
+    datePresets_.setText(tr("Dates"));
+    datePresets_.setAccessibleName(tr("Date ranges"));
+    datePresets_.setToolTip(tr("This year, last year, the last 12 months"));
+    datePresets_.setPopupMode(QToolButton::InstantPopup);
+    datePresets_.setAutoRaise(true);
+    QMenu* menu = &datePresetsMenu_;
+    // Read when the menu opens: a window left open over New Year offers the new year.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        for (const DatePreset& preset : DatePresets(QDate::currentDate())) {
+            connect(menu->addAction(preset.name), &QAction::triggered, this,
+                    [this, preset] { setDays(preset.first, preset.last); });
+        }
+        menu->addSeparator();
+        connect(menu->addAction(tr("Any Date")), &QAction::triggered, this, [this] {
+            if (sinceOn_.isChecked() || untilOn_.isChecked()) {
+                {
+                    const QSignalBlocker a(sinceOn_), b(untilOn_);
+                    sinceOn_.setChecked(false);
+                    untilOn_.setChecked(false);
+                }
+                since_.setEnabled(false);
+                until_.setEnabled(false);
+                emit filterChanged();
+            }
+        });
+    });
+    datePresets_.setMenu(menu);
+    layout_.addWidget(&datePresets_);
+}
+
+void RecordFilterBar::setDays(QDate first, QDate last) {
+    {
+        const QSignalBlocker a(sinceOn_), b(untilOn_), c(since_), d(until_);
+        since_.setDate(first);
+        until_.setDate(last);
+        sinceOn_.setChecked(true);
+        untilOn_.setChecked(true);
+    }
+    since_.setEnabled(true);
+    until_.setEnabled(true);
+    emit filterChanged();
 }
 
 void RecordFilterBar::setKinds(const QStringList& kinds) {

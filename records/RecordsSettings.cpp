@@ -77,11 +77,13 @@ QByteArray RecordsSettings::splitterState() const {
 void RecordsSettings::setSplitterState(const QByteArray& state) {
     settings_.setValue(kSplitter, state);
 }
-QByteArray RecordsSettings::columnState() const {
-    return settings_.value(kColumns).toByteArray();
+QByteArray RecordsSettings::columnState(const QString& engine) const {
+    // The one layout kept before there was one per engine serves both until each has its own.
+    const QVariant own = settings_.value(kColumns + QLatin1Char('/') + engine);
+    return own.isValid() ? own.toByteArray() : settings_.value(kColumns).toByteArray();
 }
-void RecordsSettings::setColumnState(const QByteArray& state) {
-    settings_.setValue(kColumns, state);
+void RecordsSettings::setColumnState(const QString& engine, const QByteArray& state) {
+    settings_.setValue(kColumns + QLatin1Char('/') + engine, state);
 }
 
 } // namespace varne::records

@@ -35,8 +35,10 @@ public:
     void setWindowState(const QByteArray& state);
     QByteArray splitterState() const;
     void setSplitterState(const QByteArray& state);
-    QByteArray columnState() const;
-    void setColumnState(const QByteArray& state);
+    // The table's columns (their order, widths, the hidden ones, the sort) for the libraries of
+    // an engine ("sqlite", "postgresql").
+    QByteArray columnState(const QString& engine) const;
+    void setColumnState(const QString& engine, const QByteArray& state);
 
 private:
     QSettings settings_;

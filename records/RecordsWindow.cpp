@@ -15,12 +15,14 @@
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
+#include "records/DownloadWording.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
+#include "records/ScreenFit.h"
 #include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
@@ -134,7 +136,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
     connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
         messages_.showMessage(error ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                              text);
+                              LibraryRefusalInWindowWords(text));
     });
     connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
@@ -221,7 +223,9 @@ void RecordsWindow::buildActions() {
          themed("edit-copy", QStyle::SP_FileIcon));
     make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
          tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
+    // F5 too, as on every desktop (the download from the tester has a key of its own).
+    reloadAction_.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
+    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::Key_F9),
          tr("Show or hide the pane with the current test in full"));
     detailsAction_.setCheckable(true);
     detailsAction_.setChecked(true);
@@ -298,7 +302,6 @@ void RecordsWindow::buildTester() {
     addAction(&tester_->action());
 
     progress_.setAccessibleName(tr("Download progress"));
-    progress_.setMaximumWidth(fontMetrics().averageCharWidth() * 24);
     progress_.setFormat(tr("Receiving %v of %m bytes"));
     progress_.hide();
     testerState_.setAccessibleName(tr("Tester"));
@@ -313,6 +316,12 @@ void RecordsWindow::buildTester() {
             [this](qulonglong received, qulonglong total) {
                 progress_.setRange(0, static_cast<int>(total));
                 progress_.setValue(static_cast<int>(received));
+                // Wide enough for its text at the last byte, whatever the font.
+                const QString widest = progress_.format()
+                                           .replace(QStringLiteral("%v"), QString::number(total))
+                                           .replace(QStringLiteral("%m"), QString::number(total));
+                progress_.setMinimumWidth(progress_.fontMetrics().horizontalAdvance(widest) +
+                                          progress_.fontMetrics().averageCharWidth() * 6);
                 progress_.show();
                 // The reply is read in one go: paint the bar now, not after it.
                 progress_.repaint();
@@ -479,6 +488,8 @@ void RecordsWindow::buildCentre() {
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
+    columns_ = std::make_unique<ColumnLayout>(*header);
+    viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
     detail_.setAddNoteAction(&changes_.addNote());
     splitter_.addWidget(&tree_);
     splitter_.addWidget(&table_);
@@ -502,15 +513,12 @@ void RecordsWindow::buildCentre() {
 void RecordsWindow::restoreSettings() {
     RecordsSettings settings;
     if (!restoreGeometry(settings.geometry())) {
-        resize(1280, 780);
+        FitFirstWindow(*this);
     }
     restoreState(settings.windowState());
     if (!splitter_.restoreState(settings.splitterState())) {
         const int character = fontMetrics().averageCharWidth();
         splitter_.setSizes({character * 30, character * 100, character * 62});
-    }
-    if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
-        table_.horizontalHeader()->restoreState(columns);
     }
     detailsAction_.setChecked(!detail_.isHidden());
 }
@@ -520,7 +528,7 @@ void RecordsWindow::closeEvent(QCloseEvent* event) {
     settings.setGeometry(saveGeometry());
     settings.setWindowState(saveState());
     settings.setSplitterState(splitter_.saveState());
-    settings.setColumnState(table_.horizontalHeader()->saveState());
+    columns_->save();
     event->accept();
 }
 
@@ -564,6 +572,9 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
     importAction_.setEnabled(!readOnly);
+    columns_->useEngine(location.engine == library::LibraryLocation::Engine::SQLite
+                            ? QStringLiteral("sqlite")
+                            : QStringLiteral("postgresql"));
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(library_.get());
     watcher_.watch(library_.get());

@@ -16,6 +16,7 @@
 #include "records/ExpectationDialog.h"
 #include "records/LibraryChanges.h"
 #include "records/MessageBar.h"
+#include "records/NoteDialog.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -31,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -612,9 +612,9 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
     openFilled();
     window_.table().selectRow(3);
     const QString id = QString::fromStdString(ShortId(window_.model().rowAt(3)->fingerprint));
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "Relay replaced after this test");
-        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "Relay replaced after this test");
+        QTest::keyClick(&d.editor(), Qt::Key_Return, Qt::ControlModifier);
     });
     window_.action("addNote")->trigger();
     ASSERT_TRUE(modal_.done());
@@ -638,8 +638,8 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
               "");
 
     // A note of blanks only is refused with the library's reason; nothing is added.
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "   ");
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "   ");
         d.accept();
     });
     window_.action("addNote")->trigger();

@@ -309,7 +309,7 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
     EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
     EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 1);
     const QString told = window_->messageBar().text();
-    EXPECT_TRUE(told.contains("Save Success!!! Txt report save as ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
     EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
 
     // The tests it added are shown ("new in the latest download") and selected.
