@@ -78,6 +78,20 @@ QString DownloadMessageInWindowWords(const std::string& caption, const std::stri
     return line;
 }
 
+QString TesterStateInWindowWords(const QString& buttonText) {
+    if (buttonText == QLatin1String(kGetReportText)) {
+        return tr("ready");
+    }
+    if (buttonText == QLatin1String(kGettingReportText)) {
+        return tr("downloading…");
+    }
+    if (buttonText == QLatin1String(kConnectTesterText)) {
+        return tr("not found");
+    }
+    QString text = buttonText;
+    return text.remove(QStringLiteral("(&G)"));
+}
+
 QString LibraryRefusalInWindowWords(const QString& text) {
     QString line = text;
     line.replace(QStringLiteral("; varne unassign --asset moves them off it first"),

@@ -11,6 +11,11 @@ namespace varne::records {
 // found…", "File > Import adds it…") and passes any other through as it came.
 QString DownloadMessageInWindowWords(const std::string& caption, const std::string& text);
 
+// The state of the download as the dialog's button shows it ("Get Report(&G)", "Getting
+// Report...", "Please connect to the tester!"), as the window's status bar says it ("ready",
+// "downloading…", "not found").
+QString TesterStateInWindowWords(const QString& buttonText);
+
 // A refusal of the library (a removal, an assignment) as the window tells it: the command-line
 // hint it carries ("varne unassign --asset moves them off it first") becomes the window's way.
 QString LibraryRefusalInWindowWords(const QString& text);

@@ -306,9 +306,7 @@ void RecordsWindow::buildTester() {
     progress_.hide();
     testerState_.setAccessibleName(tr("Tester"));
     const auto showState = [this](const QString& state) {
-        QString text = state;
-        text.remove(QStringLiteral("(&G)"));
-        testerState_.setText(tr("Tester: %1").arg(text));
+        testerState_.setText(tr("Tester: %1").arg(TesterStateInWindowWords(state)));
     };
     showState(tester_->state());
     connect(tester_.get(), &DownloadFromTester::stateChanged, this, showState);
@@ -488,6 +486,10 @@ void RecordsWindow::buildCentre() {
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
+    // The result next to its test: on a laptop's screen it is in reach beside the detail pane
+    // (the asset, the notes and the verdict follow it).
+    header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
+                        header->visualIndex(RecordTableModel::TestColumn) + 1);
     columns_ = std::make_unique<ColumnLayout>(*header);
     viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
     detail_.setAddNoteAction(&changes_.addNote());
