@@ -147,7 +147,7 @@ int runExport(const QStringList& arguments) {
                                         : ConsoleMessageSink::Information::ToStandardOutput);
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
                                  NameBytes(parser.value(testedByOption))};
-        return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
+        return WritePdfExport(*records, library::FilterWords(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;
     }

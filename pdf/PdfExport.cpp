@@ -6,6 +6,7 @@
 #include "export/ReportNumber.h"
 #include "pdf/PdfReportFile.h"
 
+#include <QDate>
 #include <algorithm>
 #include <vector>
 
@@ -17,9 +18,17 @@ ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::s
     tests_.reserve(records.size());
     notes_.reserve(records.size());
     assessments_.reserve(records.size());
+    // Tests of more than one asset (or some of none): each row says whose it is.
+    const bool manyAssets =
+        !records.empty() && std::any_of(records.begin(), records.end(), [&](const auto& r) {
+            return r.asset != records.front().asset;
+        });
     for (const ExportedRecord& exported : records) {
         tests_.push_back(exported.record);
         std::vector<std::string>& lines = notes_.emplace_back();
+        if (manyAssets) {
+            lines.push_back("Asset " + exported.asset.value_or("none"));
+        }
         for (const ExportedNote& note : exported.notes) {
             lines.push_back("Note " + NoteLine(note));
         }
@@ -28,6 +37,7 @@ ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::s
     for (ReportFact& fact : ExportFacts(filterText, tests_.size())) {
         facts_.push_back(std::move(fact));
     }
+    facts_.push_back({"Made", QDate::currentDate().toString(Qt::ISODate).toStdString()});
     const bool assessed =
         options.assetReport || std::any_of(records.begin(), records.end(), [](const auto& r) {
             return r.assessment.assessedAt.has_value();

@@ -16,6 +16,7 @@ const QString kColumns = QStringLiteral("window/table-columns");
 const QString kDueWithin = QStringLiteral("due/within");
 constexpr int kDefaultDueWithinDays = 30;
 const QString kDownloadOutput = QStringLiteral("download/output");
+const QString kTestedBy = QStringLiteral("report/tested-by");
 
 } // namespace
 
@@ -47,6 +48,14 @@ QString RecordsSettings::downloadOutput() const {
 
 void RecordsSettings::setDownloadOutput(const QString& name) {
     settings_.setValue(kDownloadOutput, name);
+}
+
+QString RecordsSettings::testedBy() const {
+    return settings_.value(kTestedBy).toString();
+}
+
+void RecordsSettings::setTestedBy(const QString& name) {
+    settings_.setValue(kTestedBy, name);
 }
 
 int RecordsSettings::dueWithinDays() const {

@@ -25,6 +25,11 @@ public:
     QString downloadOutput() const;
     void setDownloadOutput(const QString& name);
 
+    // The name under "Tested by" in the window's PDF reports; empty until the user gives one
+    // (the reports then take the user's full name).
+    QString testedBy() const;
+    void setTestedBy(const QString& name);
+
     // The days ahead that the due list looks (30 when not chosen, as `varne due`).
     int dueWithinDays() const;
     void setDueWithinDays(int days);

@@ -23,6 +23,8 @@
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "records/ScreenFit.h"
+#include "records/TableOrder.h"
+#include "records/TestedByPrompt.h"
 #include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
@@ -229,6 +231,14 @@ void RecordsWindow::buildActions() {
          tr("Show or hide the pane with the current test in full"));
     detailsAction_.setCheckable(true);
     detailsAction_.setChecked(true);
+    make(testedByAction_, "testedBy", tr("&Tested By..."), {},
+         tr("The name the PDF reports are signed with under \"Tested by\""));
+    connect(&testedByAction_, &QAction::triggered, this, [this] {
+        if (const auto name = AskTestedBy(this)) {
+            messages_.showMessage(MessageBar::Kind::Information,
+                                  tr("The PDF reports are signed by %1.").arg(*name));
+        }
+    });
     make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
 
     connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
@@ -366,6 +376,7 @@ void RecordsWindow::buildMenus() {
     file->addAction(&importAction_);
     file->addAction(&exportAction_);
     file->addAction(&printAction_);
+    file->addAction(&testedByAction_);
     file->addSeparator();
     file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
@@ -847,7 +858,6 @@ void RecordsWindow::tellReadFailure(const QString& reason) {
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
     library::RecordFilter filter = model_.filter();
-    filterText = library::FilterText(filter);
     const QModelIndexList selected = table_.selectionModel()->selectedRows();
     if (selected.size() > 1 && selected.size() < model_.rowCount()) {
         std::vector<std::string> fingerprints;
@@ -858,9 +868,8 @@ library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const
             }
         }
         filter.fingerprints = std::move(fingerprints);
-        filterText += (filterText.empty() ? "" : ", ") +
-                      std::to_string(filter.fingerprints->size()) + " selected rows";
     }
+    filterText = library::FilterWords(filter);
     return filter;
 }
 
@@ -873,6 +882,8 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
         ExportSelection selection;
         const library::RecordFilter filter = exportFilter(selection.filterText);
         selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        InTableOrder(selection.records, TableOrder(*library_, filter, model_.orderSql()));
+        selection.report.testedBy = RecordsSettings().testedBy().toStdString();
         selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
         selection.report.assetReport = !filter.asset.empty();
         return selection;
@@ -1046,11 +1057,15 @@ void RecordsWindow::chooseExport() {
         this, tr("Export Tests"), QStringLiteral("records.csv"),
         tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
     if (!file.isEmpty()) {
+        if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            EnsureTestedBy(this);
+        }
         exportTo(file);
     }
 }
 
 void RecordsWindow::print() {
+    EnsureTestedBy(this);
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(tr("Print Preview — Varne Records"));

@@ -148,6 +148,7 @@ private:
     QAction copyAction_{this};
     QAction reloadAction_{this};
     QAction detailsAction_{this};
+    QAction testedByAction_{this};
     QAction aboutAction_{this};
     QMenu* viewMenu_ = nullptr; // the menu bar's
 

@@ -23,8 +23,8 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace varne::test {
@@ -219,8 +219,7 @@ TEST_P(RecordsDesktopTest, KeysTypedIntoTheSearchBoxReachTheWindowsShortcuts) {
     EXPECT_FALSE(window_.tester().running()) << "F5 never starts a download";
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecordsDesktopTest, testing::Values(Engine::SQLite),
-                         engineName);
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsDesktopTest, testing::Values(Engine::SQLite), engineName);
 
 } // namespace
 } // namespace varne::test

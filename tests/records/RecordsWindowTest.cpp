@@ -155,7 +155,7 @@ TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGiv
               0);
     const QString expectedText = pdfText(path("varne.pdf"));
     ASSERT_TRUE(expectedText.contains("Excitation Curve"));
-    ASSERT_TRUE(expectedText.contains("--kind CT Test --search 2026-11-02"))
+    ASSERT_TRUE(expectedText.contains("kind \"CT Test\"; with the words \"2026-11-02\""))
         << expectedText.toStdString();
     EXPECT_EQ(pdfText(path("window.pdf")).toStdString(), expectedText.toStdString());
 
