@@ -422,9 +422,12 @@ TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
     clickNode({AssetScope::Kind::Asset, "Plant A"});
     window_.action("removeAsset")->trigger();
     EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
-    const QString reason = told().section(": ", 1);
+    // The library's reason, then the window's way to go on (not the command line's).
+    const QString reason = told().section(": ", 1, 1);
     EXPECT_FALSE(reason.isEmpty()) << told().toStdString();
     EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
+    EXPECT_TRUE(told().contains("Assets > Unassign")) << told().toStdString();
+    EXPECT_FALSE(told().contains("varne")) << told().toStdString();
     expectSameAsTwin("refused removal");
 
     // Removed with the assets below it, from the editor, once confirmed.
