@@ -7,8 +7,9 @@
 namespace varne::records {
 
 ColumnLayout::ColumnLayout(QHeaderView& header, QObject* parent)
-    : QObject(parent), header_(header), default_(header.saveState()) {
+    : QObject(parent), header_(header) {
     header_.setSectionsMovable(true);
+    default_ = header_.saveState();
     header_.setContextMenuPolicy(Qt::CustomContextMenu);
     reset_.setObjectName(QStringLiteral("resetColumns"));
     reset_.setText(tr("Reset &Columns"));
@@ -65,6 +66,7 @@ void ColumnLayout::useEngine(const QString& engine) {
     if (kept.isEmpty() || !header_.restoreState(kept)) {
         header_.restoreState(default_);
     }
+    header_.setSectionsMovable(true); // a layout kept by an earlier version may say otherwise
 }
 
 void ColumnLayout::save() const {

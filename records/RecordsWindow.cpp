@@ -501,7 +501,7 @@ void RecordsWindow::buildCentre() {
     // (the asset, the notes and the verdict follow it).
     header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
                         header->visualIndex(RecordTableModel::TestColumn) + 1);
-    columns_ = std::make_unique<ColumnLayout>(*header);
+    columns_ = std::make_unique<ColumnLayout>(*header, this);
     viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
     detail_.setAddNoteAction(&changes_.addNote());
     splitter_.addWidget(&tree_);

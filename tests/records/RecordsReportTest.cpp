@@ -5,6 +5,7 @@
 #include "RecordsWindowFixture.h"
 #include "library/FilterText.h"
 #include "records/AssetTree.h"
+#include "records/ColumnLayout.h"
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "support/PdfFiles.h"
@@ -12,11 +13,13 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -154,6 +157,68 @@ TEST_P(RecordsReportTest, TheNameUnderTestedByIsAskedOnceAndKept) {
         normalisedLines(text).contains("Filters asset Plant A/CT 1 and the assets below it"))
         << text.toStdString();
     records::RecordsSettings().setTestedBy({});
+}
+
+// Columns hidden and moved from the header's menu stay so for the engine's libraries, and Reset
+// Columns puts them back as they came.
+TEST_P(RecordsReportTest, ColumnsAreHiddenMovedKeptPerEngineAndReset) {
+    // The settings are the test program's: no layout kept before this test, none left after.
+    struct ForgetColumns {
+        ForgetColumns() { forget(); }
+        ~ForgetColumns() { forget(); }
+        static void forget() {
+            for (const char* engine : {"sqlite", "postgresql"}) {
+                records::RecordsSettings().setColumnState(engine, {});
+            }
+        }
+    } forgetColumns;
+    openFilled();
+    QHeaderView* header = window_.table().horizontalHeader();
+    records::ColumnLayout& columns = window_.columns();
+    const QByteArray first = header->saveState();
+    EXPECT_TRUE(header->sectionsMovable());
+    // The Result column follows the Test column at first.
+    EXPECT_EQ(header->visualIndex(records::RecordTableModel::ResultColumn),
+              header->visualIndex(records::RecordTableModel::TestColumn) + 1);
+
+    // The header's menu lists the columns, each checked while shown.
+    emit header->customContextMenuRequested(QPoint(5, 5));
+    QMenu& menu = columns.menu();
+    QAction* downloads = menu.findChild<QAction*>(
+        QStringLiteral("column%1").arg(records::RecordTableModel::DownloadsColumn));
+    ASSERT_NE(downloads, nullptr);
+    EXPECT_TRUE(downloads->isChecked());
+    downloads->trigger();
+    menu.close();
+    EXPECT_TRUE(header->isSectionHidden(records::RecordTableModel::DownloadsColumn));
+    header->moveSection(header->visualIndex(records::RecordTableModel::IdColumn), 5);
+    // The last column shown is never hidden.
+    for (int c = 0; c < records::RecordTableModel::ColumnCount; ++c) {
+        columns.setColumnShown(c, false);
+    }
+    EXPECT_EQ(header->count() - header->hiddenSectionCount(), 1);
+    for (int c = 0; c < records::RecordTableModel::ColumnCount; ++c) {
+        columns.setColumnShown(c, c != records::RecordTableModel::DownloadsColumn);
+    }
+    const QByteArray arranged = header->saveState();
+    columns.save();
+
+    // Kept for this engine: a window opened later on it shows them so.
+    records::RecordsWindow later;
+    ASSERT_TRUE(later.openLibrary(libraryUrl()));
+    QHeaderView* laterHeader = later.table().horizontalHeader();
+    EXPECT_TRUE(laterHeader->isSectionHidden(records::RecordTableModel::DownloadsColumn));
+    EXPECT_EQ(laterHeader->visualIndex(records::RecordTableModel::IdColumn), 5);
+    // The other engine's libraries keep their own.
+    later.columns().useEngine(GetParam() == Engine::SQLite ? "postgresql" : "sqlite");
+    EXPECT_FALSE(laterHeader->isSectionHidden(records::RecordTableModel::DownloadsColumn));
+
+    // Reset Columns: as they came.
+    window_.action("resetColumns")->trigger();
+    EXPECT_FALSE(header->isSectionHidden(records::RecordTableModel::DownloadsColumn));
+    EXPECT_EQ(header->visualIndex(records::RecordTableModel::IdColumn), 0);
+    EXPECT_EQ(header->saveState(), first);
+    EXPECT_NE(arranged, first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsReportTest,
