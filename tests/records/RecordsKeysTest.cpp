@@ -197,6 +197,9 @@ TEST(DownloadWordingTest, TheDialogsAndTheCommandLinesTextsBecomeTheWindowsWords
             EXPECT_FALSE(words.contains(QLatin1String(legacy))) << words.toStdString();
         }
     }
+    EXPECT_EQ(records::TesterStateInWindowWords(kGetReportText), "ready");
+    EXPECT_EQ(records::TesterStateInWindowWords(kGettingReportText), "downloading…");
+    EXPECT_EQ(records::TesterStateInWindowWords(kConnectTesterText), "not found");
     const QString refused = records::LibraryRefusalInWindowWords(
         "2 tests belong to Plant A or an asset below it; varne unassign --asset moves them off it "
         "first");
@@ -283,12 +286,16 @@ TEST(IsoDateEditTest, ADateTypedAsIsoWritesItIsThatDate) {
         QTest::keyClick(&before, Qt::Key_Tab);
         ASSERT_TRUE(edit.hasFocus());
         QTest::keyClicks(&edit, c.typed);
-        EXPECT_EQ(edit.date(), c.wanted) << c.typed.toStdString();
+        EXPECT_EQ(edit.date().toString(Qt::ISODate).toStdString(),
+                  c.wanted.toString(Qt::ISODate).toStdString())
+            << c.typed.toStdString();
         // Pasted whole.
         edit.setDate(QDate(2026, 12, 13));
         QApplication::clipboard()->setText(c.typed == "2025-1-5" ? "2025-01-05" : c.typed);
         QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(edit.date(), c.wanted) << "pasted " << c.typed.toStdString();
+        EXPECT_EQ(edit.date().toString(Qt::ISODate).toStdString(),
+                  c.wanted.toString(Qt::ISODate).toStdString())
+            << "pasted " << c.typed.toStdString();
     }
 }
 
