@@ -1,6 +1,7 @@
 #include "records/RecordFilterBar.h"
 
 #include "records/DatePresets.h"
+#include "records/MiddleElidingDelegate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -200,8 +201,16 @@ void RecordFilterBar::setScope(const AssetScope& scope) {
     scope_ = scope;
     // A deep path would widen the bar past a laptop's screen: its middle gives way, as the table's
     // asset column does, and the tooltip has it whole.
-    const int widest = scopeLabel_.fontMetrics().averageCharWidth() * 32;
-    scopeLabel_.setText(scopeLabel_.fontMetrics().elidedText(scopeText(), Qt::ElideMiddle, widest));
+    const QFontMetrics metrics = scopeLabel_.fontMetrics();
+    const int widest = metrics.averageCharWidth() * 32;
+    // The asset's own name stays whole, as in the table's asset column.
+    scopeLabel_.setText(
+        scope_.kind == AssetScope::Kind::Asset
+            ? tr("Asset: %1")
+                  .arg(ElidedAssetPath(
+                      scope_.path, metrics,
+                      widest - metrics.horizontalAdvance(tr("Asset: %1").arg(QString()))))
+            : metrics.elidedText(scopeText(), Qt::ElideMiddle, widest));
     scopeLabel_.setToolTip(scope_.kind == AssetScope::Kind::Asset
                                ? tr("The tests of %1 and of the assets below it").arg(scope_.path)
                                : scopeText());

@@ -84,11 +84,16 @@ TEST_P(RecordsKeysTest, EveryShortcutOfTheWindowWorksFromEveryField) {
         const char* action;
     };
     const Key keys[] = {
-        {Qt::Key_E, Qt::ControlModifier, "export"},  {Qt::Key_I, Qt::ControlModifier, "import"},
-        {Qt::Key_P, Qt::ControlModifier, "print"},   {Qt::Key_T, Qt::ControlModifier, "assignTo"},
-        {Qt::Key_M, Qt::ControlModifier, "addNote"}, {Qt::Key_R, Qt::ControlModifier, "reload"},
-        {Qt::Key_F5, Qt::NoModifier, "reload"},      {Qt::Key_K, Qt::ControlModifier, nullptr},
+        {Qt::Key_E, Qt::ControlModifier, "export"},
+        {Qt::Key_I, Qt::ControlModifier, "import"},
+        {Qt::Key_P, Qt::ControlModifier, "print"},
+        {Qt::Key_T, Qt::ControlModifier, "assignTo"},
+        {Qt::Key_M, Qt::ControlModifier, "addNote"},
+        {Qt::Key_R, Qt::ControlModifier, "reload"},
+        {Qt::Key_F5, Qt::NoModifier, "reload"},
+        {Qt::Key_K, Qt::ControlModifier, nullptr},
         {Qt::Key_U, Qt::ControlModifier, nullptr},
+        {Qt::Key_G, Qt::ControlModifier, "assessAgain"},
     };
     DialogCloser closer;
     for (const auto& [name, field] : fields) {
