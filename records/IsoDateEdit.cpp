@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -40,6 +41,16 @@ void IsoDateEdit::keyPressEvent(QKeyEvent* event) {
     const int before = currentSectionIndex();
     QDateEdit::keyPressEvent(event);
     sectionFilledByDigit_ = isDigit(*event) && currentSectionIndex() != before;
+}
+
+void IsoDateEdit::focusInEvent(QFocusEvent* event) {
+    QDateEdit::focusInEvent(event);
+    // However the field got the focus (a click on its day, Tab), typing starts with the year:
+    // a date is typed from its start.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+        setSelectedSection(QDateTimeEdit::YearSection);
+    }
+    sectionFilledByDigit_ = false;
 }
 
 void IsoDateEdit::focusOutEvent(QFocusEvent* event) {

@@ -301,6 +301,17 @@ TEST(IsoDateEditTest, ADateTypedAsIsoWritesItIsThatDate) {
         EXPECT_EQ(edit.date().toString(Qt::ISODate).toStdString(),
                   c.wanted.toString(Qt::ISODate).toStdString())
             << "pasted " << c.typed.toStdString();
+        // Clicked on its day, then typed.
+        edit.setDate(QDate(2026, 12, 13));
+        before.setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(
+            &edit, Qt::LeftButton, {},
+            QPoint(edit.fontMetrics().horizontalAdvance("2026-12-1"), edit.height() / 2));
+        ASSERT_TRUE(edit.hasFocus());
+        QTest::keyClicks(&edit, c.typed);
+        EXPECT_EQ(edit.date().toString(Qt::ISODate).toStdString(),
+                  c.wanted.toString(Qt::ISODate).toStdString())
+            << "clicked, then typed " << c.typed.toStdString();
     }
 }
 
