@@ -2,7 +2,7 @@
 
 #include "library/RecordLibrary.h"
 #include "link/DownloadReplies.h"
-#include "records/DownloadWording.h"
+#include "records/WindowWording.h"
 
 #include <QIcon>
 #include <QKeySequence>

@@ -15,6 +15,7 @@
 #include "records/AssignDialog.h"
 #include "records/LibraryEdit.h"
 #include "records/NoteDialog.h"
+#include "records/WindowWording.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>
@@ -135,7 +136,7 @@ void LibraryChanges::addAsset(bool below) {
                     return library::AddAsset(library, *form.path(), form.changes()).path;
                 });
             added = outcome.made ? outcome.text : QString();
-            return outcome.made ? QString() : outcome.text;
+            return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
         },
         setup_.window);
     if (below) {
@@ -166,7 +167,7 @@ void LibraryChanges::edit() {
                         .path;
                 });
             after = outcome.made ? outcome.text : QString();
-            return outcome.made ? QString() : outcome.text;
+            return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
         },
         setup_.window);
     dialog.setAsset(before);
@@ -219,9 +220,10 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
                    std::to_string(library::AssetExpectations(library, asset).size()) + " to " +
                    path.toStdString() + ": " + library::ExpectationLine(added.text);
         });
-        return Result{outcome.made,
-                      outcome.made ? outcome.text
-                                   : tr("The expectation was not added: %1").arg(outcome.text)};
+        return Result{outcome.made, outcome.made
+                                        ? outcome.text
+                                        : tr("The expectation was not added: %1")
+                                              .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
     edits.remove = [location, path](std::size_t number) {
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
@@ -229,9 +231,10 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
             return "Removed expectation " + std::to_string(number) + " of " + path.toStdString() +
                    ": " + library::ExpectationLine(removed.text);
         });
-        return Result{outcome.made,
-                      outcome.made ? outcome.text
-                                   : tr("The expectation was not removed: %1").arg(outcome.text)};
+        return Result{outcome.made, outcome.made
+                                        ? outcome.text
+                                        : tr("The expectation was not removed: %1")
+                                              .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
     return edits;
 }

@@ -15,7 +15,6 @@
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
-#include "records/DownloadWording.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -25,6 +24,7 @@
 #include "records/ScreenFit.h"
 #include "records/TableOrder.h"
 #include "records/TestedByPrompt.h"
+#include "records/WindowWording.h"
 #include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
@@ -567,7 +567,8 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
         library_ = std::make_unique<library::RecordLibrary>(location,
                                                             library::RecordLibrary::Access::Read);
     } catch (const library::LibraryError& e) {
-        messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              LibraryRefusalInWindowWords(QString::fromStdString(e.what())));
         setWindowTitle(tr("Varne Records"));
         importAction_.setEnabled(true);
         updateKinds();
@@ -852,8 +853,9 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
 }
 
 void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_.showMessage(MessageBar::Kind::Error,
-                          tr("The library cannot be read: %1").arg(reason));
+    messages_.showMessage(
+        MessageBar::Kind::Error,
+        tr("The library cannot be read: %1").arg(LibraryRefusalInWindowWords(reason)));
 }
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {

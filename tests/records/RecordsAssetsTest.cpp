@@ -371,7 +371,11 @@ TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
         QTest::keyClicks(&d.pathEdit(), "north/BAY 1/relay a");
         clickOk(d.buttons());
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(again.err.contains(d.shownProblem().toUtf8())) << again.err.constData();
+        // The library's reason, with the window's way on in place of the command's.
+        const QString shown = d.shownProblem();
+        EXPECT_TRUE(again.err.contains(shown.section(" (", 0, 0).toUtf8()))
+            << again.err.constData() << " / " << shown.toStdString();
+        EXPECT_TRUE(shown.contains("(Assets > Edit Asset changes it)")) << shown.toStdString();
         d.pathEdit().setText("North//Relay B");
         EXPECT_FALSE(d.buttons().button(QDialogButtonBox::Ok)->isEnabled());
         EXPECT_TRUE(d.shownProblem().contains("has an empty level"))

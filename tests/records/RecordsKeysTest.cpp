@@ -11,10 +11,10 @@
 #include "link/UiStepController.h"
 #include "records/DatePresets.h"
 #include "records/DownloadFromTester.h"
-#include "records/DownloadWording.h"
 #include "records/IsoDateEdit.h"
 #include "records/NoteDialog.h"
 #include "records/RecordFilterBar.h"
+#include "records/WindowWording.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"
 
@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -212,6 +213,19 @@ TEST(DownloadWordingTest, TheDialogsAndTheCommandLinesTextsBecomeTheWindowsWords
         << refused.toStdString();
     EXPECT_TRUE(refused.contains("Assets > Unassign")) << refused.toStdString();
     EXPECT_FALSE(refused.contains("varne")) << refused.toStdString();
+    for (const QString& cli :
+         {QString("the record library /tmp/x.sqlite does not exist: varne get, varne import and "
+                  "varne asset add make it"),
+          QString("North/Bay 3 has 2 expectations (varne expect North/Bay 3 --list shows them); "
+                  "there is no expectation 4"),
+          QString("there is no asset North/Bay 9 (varne asset add adds it)"),
+          QString("the asset North/Bay 3 is already there (varne asset edit changes it)")}) {
+        const QString words = records::LibraryRefusalInWindowWords(cli);
+        EXPECT_FALSE(words.contains("varne")) << words.toStdString();
+        EXPECT_EQ(words.section(QRegularExpression("[:(]"), 0, 0),
+                  cli.section(QRegularExpression("[:(]"), 0, 0))
+            << "the library's own words stay: " << words.toStdString();
+    }
 }
 
 TEST_P(RecordsKeysTest, AnAssetWithTestsIsNotRemovedAndTheWindowSaysHowInItsOwnWords) {

@@ -1,4 +1,4 @@
-#include "records/DownloadWording.h"
+#include "records/WindowWording.h"
 
 #include "link/UiStepController.h"
 
@@ -10,7 +10,7 @@ namespace varne::records {
 namespace {
 
 QString tr(const char* text) {
-    return QCoreApplication::translate("varne::records::DownloadWording", text);
+    return QCoreApplication::translate("varne::records::WindowWording", text);
 }
 
 // The text after the first line: the detail (a reason the system gave) of a message.
@@ -97,6 +97,16 @@ QString LibraryRefusalInWindowWords(const QString& text) {
     line.replace(QStringLiteral("; varne unassign --asset moves them off it first"),
                  tr(": choose it in the tree, select its tests (Ctrl+A) and take them off with "
                     "Assets > Unassign (Ctrl+Shift+T) first"));
+    line.replace(QStringLiteral(": varne get, varne import and varne asset add make it"),
+                 tr(": a download from the tester, File > Import or Assets > New Asset makes it"));
+    static const QRegularExpression expectList(
+        QStringLiteral(" \\(varne expect .* --list shows them\\)"),
+        QRegularExpression::InvertedGreedinessOption);
+    line.replace(expectList, tr(" (Edit Asset lists them)"));
+    line.replace(QStringLiteral("varne library upgrade does it (as does any command that writes to "
+                                "the library)"),
+                 tr("File > Import or a download from the tester upgrades it (as does varne "
+                    "library upgrade)"));
     line.replace(QStringLiteral(" (varne asset add adds it)"), tr(" (Assets > New Asset adds it)"));
     line.replace(QStringLiteral(" (varne asset edit changes it)"),
                  tr(" (Assets > Edit Asset changes it)"));

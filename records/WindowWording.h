@@ -16,8 +16,9 @@ QString DownloadMessageInWindowWords(const std::string& caption, const std::stri
 // "downloading…", "not found").
 QString TesterStateInWindowWords(const QString& buttonText);
 
-// A refusal of the library (a removal, an assignment) as the window tells it: the command-line
-// hint it carries ("varne unassign --asset moves them off it first") becomes the window's way.
+// A refusal or failure of the library (a removal, an assignment, a library missing or of an
+// earlier schema) as the window tells it: the command-line hint it carries ("varne unassign
+// --asset moves them off it first") becomes the window's way.
 QString LibraryRefusalInWindowWords(const QString& text);
 
 } // namespace varne::records
