@@ -1,7 +1,11 @@
 #include "records/NoteDialog.h"
 
+#include "library/TextBounds.h"
+
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstddef>
 
 namespace varne::records {
 
@@ -23,8 +27,20 @@ NoteDialog::NoteDialog(const QString& testId, QWidget* parent) : QDialog(parent)
     layout_.addWidget(&buttons_);
     buttons_.button(QDialogButtonBox::Ok)->setText(tr("&Add Note"));
     buttons_.button(QDialogButtonBox::Ok)->setEnabled(false);
-    connect(&editor_, &QPlainTextEdit::textChanged, this,
-            [this] { buttons_.button(QDialogButtonBox::Ok)->setEnabled(!note().isEmpty()); });
+    length_.setVisible(false);
+    layout_.insertWidget(2, &length_);
+    connect(&editor_, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = note();
+        // Characters as the library counts them: code points, a surrogate pair one.
+        const qsizetype characters =
+            text.size() -
+            std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+        const bool tooLong = static_cast<std::size_t>(characters) > library::kLongestNote;
+        length_.setText(
+            tr("%1 characters: a note has at most %2.").arg(characters).arg(library::kLongestNote));
+        length_.setVisible(tooLong);
+        buttons_.button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty() && !tooLong);
+    });
     // Return breaks a line in the editor: Ctrl+Return adds the note, as in most editors' forms.
     accept_.setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});

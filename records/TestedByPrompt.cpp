@@ -1,6 +1,7 @@
 #include "records/TestedByPrompt.h"
 
 #include "base/LoginName.h"
+#include "library/TextBounds.h"
 #include "records/RecordsSettings.h"
 
 #include <QInputDialog>
@@ -22,9 +23,11 @@ std::optional<QString> AskTestedBy(QWidget* parent) {
     if (!ok) {
         return std::nullopt;
     }
-    if (name.isEmpty() || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r'))) {
+    if (name.isEmpty() || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) ||
+        name.toUcs4().size() > static_cast<qsizetype>(library::kLongestName)) {
         QMessageBox::warning(parent, QObject::tr("Tested By"),
-                             QObject::tr("The name is one line of text."));
+                             QObject::tr("The name is one line of at most %1 characters.")
+                                 .arg(library::kLongestName));
         return std::nullopt;
     }
     settings.setTestedBy(name);

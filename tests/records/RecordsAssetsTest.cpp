@@ -935,9 +935,9 @@ TEST_P(RecordsChangeWaitTest, ANoteWaitsForAnotherProgramsChangeSayingSoInTheSta
         change.commit();
     });
     holding.get_future().wait();
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "After the other");
-        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "After the other");
+        QTest::keyClick(&d.editor(), Qt::Key_Return, Qt::ControlModifier);
     });
     window_.action("addNote")->trigger();
     other.join();

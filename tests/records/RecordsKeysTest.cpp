@@ -8,6 +8,7 @@
 #include "library/Notes.h"
 #include "library/RecordLibrary.h"
 #include "library/TestKey.h"
+#include "library/TextBounds.h"
 #include "link/UiStepController.h"
 #include "records/DatePresets.h"
 #include "records/DownloadFromTester.h"
@@ -24,9 +25,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -276,6 +279,20 @@ TEST_P(RecordsKeysTest, ANoteOfAnyLengthIsAddedWhole) {
     EXPECT_GT(expected.size(), 32767);
     EXPECT_EQ(QString::fromStdString(notes.front().text).size(), expected.size());
     EXPECT_EQ(QString::fromStdString(notes.front().text), expected);
+
+    // Longer than the library keeps: said so, and not added (nor cut).
+    bool refused = false;
+    QTimer::singleShot(200, [&] {
+        auto* dialog = qobject_cast<records::NoteDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->editor().setPlainText(QString(library::kLongestNote + 1, QChar('x')));
+        refused = !dialog->buttons().button(QDialogButtonBox::Ok)->isEnabled();
+        dialog->editor().setPlainText(QString(library::kLongestNote, QChar('x')));
+        EXPECT_TRUE(dialog->buttons().button(QDialogButtonBox::Ok)->isEnabled());
+        dialog->reject();
+    });
+    window_.action("addNote")->trigger();
+    EXPECT_TRUE(refused);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsKeysTest, testing::Values(Engine::SQLite), engineName);
