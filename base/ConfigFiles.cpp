@@ -113,7 +113,7 @@ std::size_t ParseLabelFile(std::istream& in, LabelTable& labels) {
     return ignored;
 }
 
-void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSink& messages) {
+void ReadPortFile(const ConfigPaths& paths, Configuration& config, MessageSink& messages) {
     // Configuration files are regular files of a bounded size: a FIFO or a device put there is
     // never opened or waited on, and /dev/zero linked there never fills the memory.
     config.m_strFilePort.clear();
@@ -125,6 +125,10 @@ void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSin
     } else if (portFile.status != FileReadStatus::Missing) {
         messages.warning(paths.portFilePath.string() + " is ignored: " + portFile.reason);
     }
+}
+
+void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSink& messages) {
+    ReadPortFile(paths, config, messages);
 
     const FileReading labelFile =
         ReadBoundedFile(paths.labelPath, kConfigurationFileBound, FileDemand::RegularFile);

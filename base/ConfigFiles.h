@@ -51,6 +51,10 @@ struct Configuration {
 // is not is told as a warning and ignored, a label file that is not counts as missing.
 void ReadConfigFiles(const ConfigPaths& paths, Configuration& config, MessageSink& messages);
 
+// Reads the port file alone, as ReadConfigFiles does: a program that runs many downloads reads
+// it again before each, so a port named after it started is used.
+void ReadPortFile(const ConfigPaths& paths, Configuration& config, MessageSink& messages);
+
 // The port name of a port file's text: line 2 when line 1 is exactly "COMSTART" and line 3
 // exactly "COMEND", else empty.
 std::string ParsePortFile(std::istream& in);

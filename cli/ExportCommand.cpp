@@ -148,7 +148,7 @@ int runExport(const QStringList& arguments) {
         PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
                                  NameBytes(parser.value(testedByOption)),
                                  library::SelectionAssetLevels(*filter)};
-        return WritePdfExport(*records, library::FilterText(*filter), output, messages, options)
+        return WritePdfExport(*records, library::FilterWords(*filter), output, messages, options)
                    ? ExitOk
                    : ExitWriteFailed;
     }

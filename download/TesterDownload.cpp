@@ -96,6 +96,10 @@ void TesterDownload::readConfiguration() {
     ReadConfigFiles(options_.paths, config_, messages_);
 }
 
+void TesterDownload::readPortFile(MessageSink& messages) {
+    ReadPortFile(options_.paths, config_, messages);
+}
+
 void TesterDownload::start() {
     shared_.busy = false;
     link_.configure(session_);

@@ -71,6 +71,9 @@ public:
 
     // Reads the port file and the label file below the options' paths; once, before start().
     void readConfiguration();
+    // Reads the port file again (a program that stays open: before each download, and while it
+    // waits for a tester), telling `messages` of a file that cannot be used.
+    void readPortFile(MessageSink& messages);
     // Makes the download ready: the link layer configured for the session, the port's receive
     // event connected, a first port discovery shown on the button, the session idle.
     void start();

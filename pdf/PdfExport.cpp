@@ -6,6 +6,7 @@
 #include "export/ReportNumber.h"
 #include "pdf/PdfReportFile.h"
 
+#include <QDate>
 #include <algorithm>
 #include <vector>
 
@@ -29,14 +30,25 @@ ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::s
     tests_.reserve(records.size());
     notes_.reserve(records.size());
     assessments_.reserve(records.size());
+    // Tests of more than one asset (or some of none): each row says whose it is.
+    const bool manyAssets =
+        !records.empty() && std::any_of(records.begin(), records.end(), [&](const auto& r) {
+            return r.asset != records.front().asset;
+        });
     for (const ExportedRecord& exported : records) {
         tests_.push_back(exported.record);
         std::vector<std::string>& lines = notes_.emplace_back();
-        if (exported.asset && options.assetLevels > 0) {
-            if (const std::string below = PathBelow(*exported.asset, options.assetLevels);
-                !below.empty()) {
-                lines.push_back("Tested on " + below);
+        // An asset's report names the asset below it that each test is on; a selection of
+        // several assets names each row's asset.
+        if (options.assetLevels > 0) {
+            if (exported.asset) {
+                if (const std::string below = PathBelow(*exported.asset, options.assetLevels);
+                    !below.empty()) {
+                    lines.push_back("Tested on " + below);
+                }
             }
+        } else if (manyAssets) {
+            lines.push_back("Asset " + exported.asset.value_or("none"));
         }
         for (const ExportedNote& note : exported.notes) {
             lines.push_back("Note " + NoteLine(note));
@@ -46,6 +58,7 @@ ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::s
     for (ReportFact& fact : ExportFacts(filterText, tests_.size())) {
         facts_.push_back(std::move(fact));
     }
+    facts_.push_back({"Made", QDate::currentDate().toString(Qt::ISODate).toStdString()});
     const bool assessed =
         options.assetReport || std::any_of(records.begin(), records.end(), [](const auto& r) {
             return r.assessment.assessedAt.has_value();

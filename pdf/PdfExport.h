@@ -33,7 +33,8 @@ struct PdfExportOptions {
 std::string PathBelow(const std::string& path, std::size_t levels);
 
 // The report of exported records: its header opening with the options' facts and naming the
-// filters and the number of records, each record's notes under its row, and for assessed tests
+// filters, the number of records and the day it was made, each record's notes under its row
+// (after the record's asset, when the records are of more than one), and for assessed tests
 // what PdfAssessment adds. The pages WritePdfExport writes and the records window prints.
 class ExportReport {
 public:

@@ -2,6 +2,7 @@
 
 #include "library/RecordLibrary.h"
 #include "link/DownloadReplies.h"
+#include "records/WindowWording.h"
 
 #include <QIcon>
 #include <QKeySequence>
@@ -31,10 +32,7 @@ class DownloadFromTester::Messages : public MessageSink {
 public:
     explicit Messages(DownloadFromTester& owner) : owner_(owner) {}
     void show(const std::string& caption, const std::string& text, MessageKind kind) override {
-        QString line = QString::fromStdString(text);
-        if (!caption.empty()) {
-            line = QString::fromStdString(caption) + QLatin1Char(' ') + line;
-        }
+        const QString line = DownloadMessageInWindowWords(caption, text);
         const bool bad = kind != MessageKind::Information;
         if (owner_.running()) {
             owner_.told_ << line;
@@ -47,6 +45,15 @@ public:
 private:
     DownloadFromTester& owner_;
 };
+
+namespace {
+
+class Quiet : public MessageSink {
+public:
+    void show(const std::string&, const std::string&, MessageKind) override {}
+};
+
+} // namespace
 
 // A saved report opened with the desktop's application for its type.
 class DownloadFromTester::ByTypeOpener : public DocumentOpener {
@@ -89,12 +96,21 @@ DownloadFromTester::DownloadFromTester(Setup setup, QObject* parent)
       }()),
       ticker_(*download_) {
     action_.setObjectName(QStringLiteral("downloadFromTester"));
-    action_.setShortcut(QKeySequence::Refresh);
+    // F5 and Ctrl+R are the window's Reload, as on every desktop.
+    action_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     action_.setStatusTip(tr("Download the tester's report memory, write its report and add its "
                             "tests to the library"));
     action_.setToolTip(action_.statusTip());
     action_.setEnabled(false);
     connect(&ticker_, &DownloadTicker::finished, this, &DownloadFromTester::ended);
+    // A port file written while the window is open names the tester's port from the next idle
+    // tick on (its problems are told when a download starts, not once a second).
+    connect(&ticker_, &DownloadTicker::ticked, this, [this] {
+        if (!ticker_.running()) {
+            Quiet quiet;
+            download_->readPortFile(quiet);
+        }
+    });
 
     download_->readConfiguration();
     download_->start();
@@ -109,6 +125,7 @@ bool DownloadFromTester::start() {
     }
     told_.clear();
     failure_ = false;
+    download_->readPortFile(*messages_);
     reportsBefore_ = download_->outputs().reportCount();
     return ticker_.getReport();
 }

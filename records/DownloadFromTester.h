@@ -37,7 +37,7 @@ public:
     DownloadFromTester(Setup setup, QObject* parent = nullptr);
     ~DownloadFromTester() override;
 
-    // "Download from Tester" (F5): enabled while a tester is found and no download runs; its
+    // "Download from Tester" (Ctrl+D): enabled while a tester is found and no download runs; its
     // owner connects it to start().
     QAction& action() { return action_; }
     // What the UI step shows on the dialog's button: "Get Report(&G)", "Getting Report...",

@@ -14,10 +14,11 @@
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
 #include "records/LibraryEdit.h"
+#include "records/NoteDialog.h"
+#include "records/WindowWording.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QStyle>
 #include <exception>
@@ -135,7 +136,7 @@ void LibraryChanges::addAsset(bool below) {
                     return library::AddAsset(library, *form.path(), form.changes()).path;
                 });
             added = outcome.made ? outcome.text : QString();
-            return outcome.made ? QString() : outcome.text;
+            return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
         },
         setup_.window);
     if (below) {
@@ -166,7 +167,7 @@ void LibraryChanges::edit() {
                         .path;
                 });
             after = outcome.made ? outcome.text : QString();
-            return outcome.made ? QString() : outcome.text;
+            return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
         },
         setup_.window);
     dialog.setAsset(before);
@@ -219,9 +220,10 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
                    std::to_string(library::AssetExpectations(library, asset).size()) + " to " +
                    path.toStdString() + ": " + library::ExpectationLine(added.text);
         });
-        return Result{outcome.made,
-                      outcome.made ? outcome.text
-                                   : tr("The expectation was not added: %1").arg(outcome.text)};
+        return Result{outcome.made, outcome.made
+                                        ? outcome.text
+                                        : tr("The expectation was not added: %1")
+                                              .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
     edits.remove = [location, path](std::size_t number) {
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
@@ -229,9 +231,10 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
             return "Removed expectation " + std::to_string(number) + " of " + path.toStdString() +
                    ": " + library::ExpectationLine(removed.text);
         });
-        return Result{outcome.made,
-                      outcome.made ? outcome.text
-                                   : tr("The expectation was not removed: %1").arg(outcome.text)};
+        return Result{outcome.made, outcome.made
+                                        ? outcome.text
+                                        : tr("The expectation was not removed: %1")
+                                              .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
     return edits;
 }
@@ -341,16 +344,11 @@ void LibraryChanges::note() {
         return;
     }
     const QString id = QString::fromStdString(ShortTestId(fingerprint.toStdString()));
-    bool ok = false;
-    const QString text =
-        QInputDialog::getText(setup_.window, tr("Add Note"),
-                              tr("A note on test %1 (kept with the time and your login name; "
-                                 "notes are never changed):")
-                                  .arg(id),
-                              QLineEdit::Normal, QString(), &ok);
-    if (!ok) {
+    NoteDialog dialog(id, setup_.window);
+    if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    const QString text = dialog.note();
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
         const auto tests = testsOf({fingerprint})(library);
         if (tests.empty()) {

@@ -1,11 +1,15 @@
 #include "records/RecordFilterBar.h"
 
+#include "records/DatePresets.h"
+#include "records/MiddleElidingDelegate.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStyle>
 #include <QTimer>
 
@@ -19,7 +23,6 @@ constexpr int kTypingPauseMs = 250;
 void setUpDateEdit(QDateEdit& edit, const QString& name) {
     edit.setDate(QDate::currentDate());
     edit.setCalendarPopup(true);
-    edit.setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit.setEnabled(false);
     edit.setAccessibleName(name);
 }
@@ -88,6 +91,7 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     layout_.addWidget(&since_);
     layout_.addWidget(&untilOn_);
     layout_.addWidget(&until_);
+    buildDatePresets();
     layout_.addSpacing(8);
     layout_.addWidget(&new_);
     layout_.addStretch(1);
@@ -113,6 +117,51 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
         });
     }
     connect(&new_, &QCheckBox::toggled, this, &RecordFilterBar::filterChanged);
+}
+
+void RecordFilterBar::buildDatePresets() {
+    datePresets_.setText(tr("Dates"));
+    datePresets_.setAccessibleName(tr("Date ranges"));
+    datePresets_.setToolTip(tr("This year, last year, the last 12 months"));
+    datePresets_.setPopupMode(QToolButton::InstantPopup);
+    datePresets_.setAutoRaise(true);
+    QMenu* menu = &datePresetsMenu_;
+    // Read when the menu opens: a window left open over New Year offers the new year.
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        for (const DatePreset& preset : DatePresets(QDate::currentDate())) {
+            connect(menu->addAction(preset.name), &QAction::triggered, this,
+                    [this, preset] { setDays(preset.first, preset.last); });
+        }
+        menu->addSeparator();
+        connect(menu->addAction(tr("Any Date")), &QAction::triggered, this, [this] {
+            if (sinceOn_.isChecked() || untilOn_.isChecked()) {
+                {
+                    const QSignalBlocker a(sinceOn_), b(untilOn_);
+                    sinceOn_.setChecked(false);
+                    untilOn_.setChecked(false);
+                }
+                since_.setEnabled(false);
+                until_.setEnabled(false);
+                emit filterChanged();
+            }
+        });
+    });
+    datePresets_.setMenu(menu);
+    layout_.addWidget(&datePresets_);
+}
+
+void RecordFilterBar::setDays(QDate first, QDate last) {
+    {
+        const QSignalBlocker a(sinceOn_), b(untilOn_), c(since_), d(until_);
+        since_.setDate(first);
+        until_.setDate(last);
+        sinceOn_.setChecked(true);
+        untilOn_.setChecked(true);
+    }
+    since_.setEnabled(true);
+    until_.setEnabled(true);
+    emit filterChanged();
 }
 
 void RecordFilterBar::setKinds(const QStringList& kinds) {
@@ -157,8 +206,16 @@ void RecordFilterBar::setScope(const AssetScope& scope) {
     scope_ = scope;
     // A deep path would widen the bar past a laptop's screen: its middle gives way, as the table's
     // asset column does, and the tooltip has it whole.
-    const int widest = scopeLabel_.fontMetrics().averageCharWidth() * 32;
-    scopeLabel_.setText(scopeLabel_.fontMetrics().elidedText(scopeText(), Qt::ElideMiddle, widest));
+    const QFontMetrics metrics = scopeLabel_.fontMetrics();
+    const int widest = metrics.averageCharWidth() * 32;
+    // The asset's own name stays whole, as in the table's asset column.
+    scopeLabel_.setText(
+        scope_.kind == AssetScope::Kind::Asset
+            ? tr("Asset: %1")
+                  .arg(ElidedAssetPath(
+                      scope_.path, metrics,
+                      widest - metrics.horizontalAdvance(tr("Asset: %1").arg(QString()))))
+            : metrics.elidedText(scopeText(), Qt::ElideMiddle, widest));
     scopeLabel_.setToolTip(scope_.kind == AssetScope::Kind::Asset
                                ? tr("The tests of %1 and of the assets below it").arg(scope_.path)
                                : scopeText());

@@ -2,6 +2,7 @@
 
 #include "library/RecordSelection.h"
 #include "records/AssetTreeModel.h"
+#include "records/IsoDateEdit.h"
 #include "records/ValueRangeEdit.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QStringList>
 #include <QTimer>
 #include <QToolButton>
@@ -39,6 +41,8 @@ public:
     void clear();
     // Clears every filter but "new in the latest download", which it sets.
     void showOnlyNew();
+    // Shows the tests of these days, first to last (a preset of the dates' menu).
+    void setDays(QDate first, QDate last);
 
     QLineEdit* searchBox() { return &search_; }
     QComboBox* kindBox() { return &kind_; }
@@ -50,6 +54,8 @@ public:
     QDateEdit* untilEdit() { return &until_; }
     QCheckBox* newCheck() { return &new_; }
     QToolButton* clearScopeButton() { return &clearScope_; }
+    // The dates' menu: this year, last year, the last 12 months, any date.
+    QToolButton* datePresetsButton() { return &datePresets_; }
 
 signals:
     // A filter changed; typing in the search box signals once it pauses.
@@ -57,6 +63,7 @@ signals:
 
 private:
     void setOnlyNew(bool onlyNew);
+    void buildDatePresets();
 
     AssetScope scope_;
     QHBoxLayout layout_{this};
@@ -69,9 +76,11 @@ private:
     QLabel verdictLabel_{this};
     QComboBox verdict_{this};
     QCheckBox sinceOn_{this};
-    QDateEdit since_{this};
+    IsoDateEdit since_{this};
     QCheckBox untilOn_{this};
-    QDateEdit until_{this};
+    IsoDateEdit until_{this};
+    QToolButton datePresets_{this};
+    QMenu datePresetsMenu_{this};
     QCheckBox new_{this};
     QTimer typing_{this};
 };

@@ -92,6 +92,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The rows' order as SQL over `records r` (the column sorted, then the test order): the
+    // order an export of the rows keeps.
+    QString orderSql() const;
     // Rows are dragged as their tests' fingerprints (kTestsMimeType), and as the lines history
     // prints for them.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -114,7 +117,6 @@ private:
     // Shows no rows, after a failed reading, until the next reload().
     void dropRows();
     QVariant verdictLook(int row, int role) const;
-    QString orderSql() const;
     void readCounts();
     void countInBackground();
     void takeCount();

@@ -16,6 +16,7 @@ const QString kColumns = QStringLiteral("window/table-columns");
 const QString kDueWithin = QStringLiteral("due/within");
 constexpr int kDefaultDueWithinDays = 30;
 const QString kDownloadOutput = QStringLiteral("download/output");
+const QString kTestedBy = QStringLiteral("report/tested-by");
 
 } // namespace
 
@@ -49,6 +50,14 @@ void RecordsSettings::setDownloadOutput(const QString& name) {
     settings_.setValue(kDownloadOutput, name);
 }
 
+QString RecordsSettings::testedBy() const {
+    return settings_.value(kTestedBy).toString();
+}
+
+void RecordsSettings::setTestedBy(const QString& name) {
+    settings_.setValue(kTestedBy, name);
+}
+
 int RecordsSettings::dueWithinDays() const {
     bool ok = false;
     const int days = settings_.value(kDueWithin, kDefaultDueWithinDays).toInt(&ok);
@@ -77,11 +86,13 @@ QByteArray RecordsSettings::splitterState() const {
 void RecordsSettings::setSplitterState(const QByteArray& state) {
     settings_.setValue(kSplitter, state);
 }
-QByteArray RecordsSettings::columnState() const {
-    return settings_.value(kColumns).toByteArray();
+QByteArray RecordsSettings::columnState(const QString& engine) const {
+    // The one layout kept before there was one per engine serves both until each has its own.
+    const QVariant own = settings_.value(kColumns + QLatin1Char('/') + engine);
+    return own.isValid() ? own.toByteArray() : settings_.value(kColumns).toByteArray();
 }
-void RecordsSettings::setColumnState(const QByteArray& state) {
-    settings_.setValue(kColumns, state);
+void RecordsSettings::setColumnState(const QString& engine, const QByteArray& state) {
+    settings_.setValue(kColumns + QLatin1Char('/') + engine, state);
 }
 
 } // namespace varne::records

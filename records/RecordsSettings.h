@@ -25,6 +25,11 @@ public:
     QString downloadOutput() const;
     void setDownloadOutput(const QString& name);
 
+    // The name under "Tested by" in the window's PDF reports; empty until the user gives one
+    // (the reports then take the user's full name).
+    QString testedBy() const;
+    void setTestedBy(const QString& name);
+
     // The days ahead that the due list looks (30 when not chosen, as `varne due`).
     int dueWithinDays() const;
     void setDueWithinDays(int days);
@@ -35,8 +40,10 @@ public:
     void setWindowState(const QByteArray& state);
     QByteArray splitterState() const;
     void setSplitterState(const QByteArray& state);
-    QByteArray columnState() const;
-    void setColumnState(const QByteArray& state);
+    // The table's columns (their order, widths, the hidden ones, the sort) for the libraries of
+    // an engine ("sqlite", "postgresql").
+    QByteArray columnState(const QString& engine) const;
+    void setColumnState(const QString& engine, const QByteArray& state);
 
 private:
     QSettings settings_;

@@ -21,6 +21,10 @@
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
+#include "records/ScreenFit.h"
+#include "records/TableOrder.h"
+#include "records/TestedByPrompt.h"
+#include "records/WindowWording.h"
 #include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
@@ -134,7 +138,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
     connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
         messages_.showMessage(error ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                              text);
+                              LibraryRefusalInWindowWords(text));
     });
     connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
@@ -221,10 +225,20 @@ void RecordsWindow::buildActions() {
          themed("edit-copy", QStyle::SP_FileIcon));
     make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
          tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::CTRL | Qt::Key_D),
+    // F5 too, as on every desktop (the download from the tester has a key of its own).
+    reloadAction_.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
+    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::Key_F9),
          tr("Show or hide the pane with the current test in full"));
     detailsAction_.setCheckable(true);
     detailsAction_.setChecked(true);
+    make(testedByAction_, "testedBy", tr("&Tested By..."), {},
+         tr("The name the PDF reports are signed with under \"Tested by\""));
+    connect(&testedByAction_, &QAction::triggered, this, [this] {
+        if (const auto name = AskTestedBy(this)) {
+            messages_.showMessage(MessageBar::Kind::Information,
+                                  tr("The PDF reports are signed by %1.").arg(*name));
+        }
+    });
     make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
 
     connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
@@ -298,14 +312,11 @@ void RecordsWindow::buildTester() {
     addAction(&tester_->action());
 
     progress_.setAccessibleName(tr("Download progress"));
-    progress_.setMaximumWidth(fontMetrics().averageCharWidth() * 24);
     progress_.setFormat(tr("Receiving %v of %m bytes"));
     progress_.hide();
     testerState_.setAccessibleName(tr("Tester"));
     const auto showState = [this](const QString& state) {
-        QString text = state;
-        text.remove(QStringLiteral("(&G)"));
-        testerState_.setText(tr("Tester: %1").arg(text));
+        testerState_.setText(tr("Tester: %1").arg(TesterStateInWindowWords(state)));
     };
     showState(tester_->state());
     connect(tester_.get(), &DownloadFromTester::stateChanged, this, showState);
@@ -313,6 +324,12 @@ void RecordsWindow::buildTester() {
             [this](qulonglong received, qulonglong total) {
                 progress_.setRange(0, static_cast<int>(total));
                 progress_.setValue(static_cast<int>(received));
+                // Wide enough for its text at the last byte, whatever the font.
+                const QString widest = progress_.format()
+                                           .replace(QStringLiteral("%v"), QString::number(total))
+                                           .replace(QStringLiteral("%m"), QString::number(total));
+                progress_.setMinimumWidth(progress_.fontMetrics().horizontalAdvance(widest) +
+                                          progress_.fontMetrics().averageCharWidth() * 6);
                 progress_.show();
                 // The reply is read in one go: paint the bar now, not after it.
                 progress_.repaint();
@@ -359,6 +376,7 @@ void RecordsWindow::buildMenus() {
     file->addAction(&importAction_);
     file->addAction(&exportAction_);
     file->addAction(&printAction_);
+    file->addAction(&testedByAction_);
     file->addSeparator();
     file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
@@ -479,6 +497,12 @@ void RecordsWindow::buildCentre() {
     header->resizeSection(RecordTableModel::DownloadsColumn,
                           metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
                               padding);
+    // The result next to its test: on a laptop's screen it is in reach beside the detail pane
+    // (the asset, the notes and the verdict follow it).
+    header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
+                        header->visualIndex(RecordTableModel::TestColumn) + 1);
+    columns_ = std::make_unique<ColumnLayout>(*header, this);
+    viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
     detail_.setAddNoteAction(&changes_.addNote());
     splitter_.addWidget(&tree_);
     splitter_.addWidget(&table_);
@@ -502,15 +526,12 @@ void RecordsWindow::buildCentre() {
 void RecordsWindow::restoreSettings() {
     RecordsSettings settings;
     if (!restoreGeometry(settings.geometry())) {
-        resize(1280, 780);
+        FitFirstWindow(*this);
     }
     restoreState(settings.windowState());
     if (!splitter_.restoreState(settings.splitterState())) {
         const int character = fontMetrics().averageCharWidth();
         splitter_.setSizes({character * 30, character * 100, character * 62});
-    }
-    if (const QByteArray columns = settings.columnState(); !columns.isEmpty()) {
-        table_.horizontalHeader()->restoreState(columns);
     }
     detailsAction_.setChecked(!detail_.isHidden());
 }
@@ -520,7 +541,7 @@ void RecordsWindow::closeEvent(QCloseEvent* event) {
     settings.setGeometry(saveGeometry());
     settings.setWindowState(saveState());
     settings.setSplitterState(splitter_.saveState());
-    settings.setColumnState(table_.horizontalHeader()->saveState());
+    columns_->save();
     event->accept();
 }
 
@@ -546,7 +567,8 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
         library_ = std::make_unique<library::RecordLibrary>(location,
                                                             library::RecordLibrary::Access::Read);
     } catch (const library::LibraryError& e) {
-        messages_.showMessage(MessageBar::Kind::Error, QString::fromStdString(e.what()));
+        messages_.showMessage(MessageBar::Kind::Error,
+                              LibraryRefusalInWindowWords(QString::fromStdString(e.what())));
         setWindowTitle(tr("Varne Records"));
         importAction_.setEnabled(true);
         updateKinds();
@@ -564,6 +586,9 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
     importAction_.setEnabled(!readOnly);
+    columns_->useEngine(location.engine == library::LibraryLocation::Engine::SQLite
+                            ? QStringLiteral("sqlite")
+                            : QStringLiteral("postgresql"));
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(library_.get());
     watcher_.watch(library_.get());
@@ -828,13 +853,13 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
 }
 
 void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_.showMessage(MessageBar::Kind::Error,
-                          tr("The library cannot be read: %1").arg(reason));
+    messages_.showMessage(
+        MessageBar::Kind::Error,
+        tr("The library cannot be read: %1").arg(LibraryRefusalInWindowWords(reason)));
 }
 
 library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
     library::RecordFilter filter = model_.filter();
-    filterText = library::FilterText(filter);
     const QModelIndexList selected = table_.selectionModel()->selectedRows();
     if (selected.size() > 1 && selected.size() < model_.rowCount()) {
         std::vector<std::string> fingerprints;
@@ -845,9 +870,8 @@ library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const
             }
         }
         filter.fingerprints = std::move(fingerprints);
-        filterText += (filterText.empty() ? "" : ", ") +
-                      std::to_string(filter.fingerprints->size()) + " selected rows";
     }
+    filterText = library::FilterWords(filter);
     return filter;
 }
 
@@ -860,6 +884,8 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
         ExportSelection selection;
         const library::RecordFilter filter = exportFilter(selection.filterText);
         selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        InTableOrder(selection.records, TableOrder(*library_, filter, model_.orderSql()));
+        selection.report.testedBy = RecordsSettings().testedBy().toStdString();
         selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
         selection.report.assetReport = !filter.asset.empty();
         selection.report.assetLevels = library::SelectionAssetLevels(filter);
@@ -1034,11 +1060,15 @@ void RecordsWindow::chooseExport() {
         this, tr("Export Tests"), QStringLiteral("records.csv"),
         tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
     if (!file.isEmpty()) {
+        if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+            EnsureTestedBy(this);
+        }
         exportTo(file);
     }
 }
 
 void RecordsWindow::print() {
+    EnsureTestedBy(this);
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(tr("Print Preview — Varne Records"));

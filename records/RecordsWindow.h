@@ -4,6 +4,7 @@
 #include "library/RecordSelection.h"
 #include "pdf/PdfExport.h"
 #include "records/AssetTree.h"
+#include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
 #include "records/LibraryChanges.h"
@@ -13,6 +14,7 @@
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/WindowShortcuts.h"
 #include "report/model/ReportFacts.h"
 
 #include <QAction>
@@ -64,7 +66,7 @@ public:
     bool exportTo(const QString& file);
     // Paints the same pages as the PDF export on a printer.
     bool printTo(QPrinter& printer);
-    // Downloads the tester's report (F5), as `varne get` does, into the library open; false
+    // Downloads the tester's report (Ctrl+D), as `varne get` does, into the library open; false
     // when the download could not begin (no tester, its port not opened, one running).
     bool downloadFromTester();
 
@@ -82,6 +84,7 @@ public:
     library::RecordLibrary* library() const { return library_.get(); }
     DownloadFromTester& tester() const { return *tester_; }
     QAction* action(const QString& objectName) const;
+    ColumnLayout& columns() { return *columns_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +148,7 @@ private:
     QAction copyAction_{this};
     QAction reloadAction_{this};
     QAction detailsAction_{this};
+    QAction testedByAction_{this};
     QAction aboutAction_{this};
     QMenu* viewMenu_ = nullptr; // the menu bar's
 
@@ -171,6 +175,10 @@ private:
     QActionGroup outputGroup_;
     QProgressBar progress_;
     QLabel testerState_;
+    // The table's columns as arranged, kept per library engine.
+    std::unique_ptr<ColumnLayout> columns_;
+    // Last: the window's shortcuts from its fields too.
+    WindowShortcuts shortcuts_{*this};
 };
 
 } // namespace varne::records

@@ -229,7 +229,7 @@ TEST_F(PdfCommandsTest, ExportWritesTheSelectedTestsOfTheLibrary) {
     ASSERT_EQ(ct.exitCode, 0) << ct.err.constData();
     const QString ctText = test::pdfText(path("ct.pdf"));
     const QStringList ctLines = test::normalisedLines(ctText);
-    EXPECT_TRUE(ctLines.contains("Filters --kind excitation")) << ctText.toStdString();
+    EXPECT_TRUE(ctLines.contains("Filters kind \"excitation\"")) << ctText.toStdString();
     EXPECT_TRUE(ctLines.contains("Records 1"));
     EXPECT_TRUE(ctText.contains("Excitation Curve"));
     EXPECT_FALSE(ctText.contains("Pick Up"));

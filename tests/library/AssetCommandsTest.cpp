@@ -4,6 +4,7 @@
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -244,7 +245,8 @@ TEST_P(AssetCommandsTest, NotesShowAndTheExportsCarryTheAssetAndTheNotes) {
         {"Asset Harbour/Feeder 7 relay", "Kind relay", "Maker ACME", "Serial number SN 9",
          "Test interval 24 months", "Latest test 2026-11-01 (not assessed)",
          "Due counts from 2026-11-01", "Due 2028-11-01", "Asset notes Main protection",
-         "Filters --asset Harbour/Feeder 7 relay", "Records 3", "CT Test",
+         "Filters asset Harbour/Feeder 7 relay and the assets below it", "Records 3",
+         "Made " + QDate::currentDate().toString(Qt::ISODate), "CT Test",
          "Relay replaced after this test", "Checked again: fine", "CT Test"},
         missing))
         << "missing " << missing.toStdString();

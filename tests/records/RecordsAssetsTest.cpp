@@ -16,6 +16,7 @@
 #include "records/ExpectationDialog.h"
 #include "records/LibraryChanges.h"
 #include "records/MessageBar.h"
+#include "records/NoteDialog.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -31,7 +32,6 @@
 #include <QElapsedTimer>
 #include <QFont>
 #include <QImage>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -371,7 +371,11 @@ TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
         QTest::keyClicks(&d.pathEdit(), "north/BAY 1/relay a");
         clickOk(d.buttons());
         EXPECT_TRUE(d.isVisible());
-        EXPECT_TRUE(again.err.contains(d.shownProblem().toUtf8())) << again.err.constData();
+        // The library's reason, with the window's way on in place of the command's.
+        const QString shown = d.shownProblem();
+        EXPECT_TRUE(again.err.contains(shown.section(" (", 0, 0).toUtf8()))
+            << again.err.constData() << " / " << shown.toStdString();
+        EXPECT_TRUE(shown.contains("(Assets > Edit Asset changes it)")) << shown.toStdString();
         d.pathEdit().setText("North//Relay B");
         EXPECT_FALSE(d.buttons().button(QDialogButtonBox::Ok)->isEnabled());
         EXPECT_TRUE(d.shownProblem().contains("has an empty level"))
@@ -422,9 +426,12 @@ TEST_P(RecordsAssetsTest, TheEditorAddsEditsRenamesAndRemovesAsVarneAssetDoes) {
     clickNode({AssetScope::Kind::Asset, "Plant A"});
     window_.action("removeAsset")->trigger();
     EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
-    const QString reason = told().section(": ", 1);
+    // The library's reason, then the window's way to go on (not the command line's).
+    const QString reason = told().section(": ", 1, 1);
     EXPECT_FALSE(reason.isEmpty()) << told().toStdString();
     EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
+    EXPECT_TRUE(told().contains("Assets > Unassign")) << told().toStdString();
+    EXPECT_FALSE(told().contains("varne")) << told().toStdString();
     expectSameAsTwin("refused removal");
 
     // Removed with the assets below it, from the editor, once confirmed.
@@ -612,9 +619,9 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
     openFilled();
     window_.table().selectRow(3);
     const QString id = QString::fromStdString(ShortId(window_.model().rowAt(3)->fingerprint));
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "Relay replaced after this test");
-        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "Relay replaced after this test");
+        QTest::keyClick(&d.editor(), Qt::Key_Return, Qt::ControlModifier);
     });
     window_.action("addNote")->trigger();
     ASSERT_TRUE(modal_.done());
@@ -638,8 +645,8 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
               "");
 
     // A note of blanks only is refused with the library's reason; nothing is added.
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "   ");
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "   ");
         d.accept();
     });
     window_.action("addNote")->trigger();
@@ -928,9 +935,9 @@ TEST_P(RecordsChangeWaitTest, ANoteWaitsForAnotherProgramsChangeSayingSoInTheSta
         change.commit();
     });
     holding.get_future().wait();
-    modal_.next<QInputDialog>([](QInputDialog& d) {
-        QTest::keyClicks(d.findChild<QLineEdit*>(), "After the other");
-        QTest::keyClick(d.findChild<QLineEdit*>(), Qt::Key_Return);
+    modal_.next<records::NoteDialog>([](records::NoteDialog& d) {
+        QTest::keyClicks(&d.editor(), "After the other");
+        QTest::keyClick(&d.editor(), Qt::Key_Return, Qt::ControlModifier);
     });
     window_.action("addNote")->trigger();
     other.join();

@@ -191,7 +191,7 @@ TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGiv
               0);
     const QString expectedText = pdfText(path("varne.pdf"));
     ASSERT_TRUE(expectedText.contains("Excitation Curve"));
-    ASSERT_TRUE(expectedText.contains("--kind CT Test --search 2026-11-02"))
+    ASSERT_TRUE(expectedText.contains("kind \"CT Test\"; with the words \"2026-11-02\""))
         << expectedText.toStdString();
     EXPECT_EQ(pdfText(path("window.pdf")).toStdString(), expectedText.toStdString());
 
@@ -345,7 +345,7 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
     EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
     EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 1);
     const QString told = window_->messageBar().text();
-    EXPECT_TRUE(told.contains("Save Success!!! Txt report save as ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
     EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
 
     // The tests it added are shown ("new in the latest download") and selected.
