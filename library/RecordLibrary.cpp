@@ -75,6 +75,38 @@ RecordLibrary::~RecordLibrary() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
+QSqlDatabase& RecordLibrary::database() {
+    if (closed_) {
+        reopen();
+    }
+    return db_;
+}
+
+void RecordLibrary::closeUntilUsed() {
+    if (location_.engine != LibraryLocation::Engine::SQLite || closed_) {
+        return;
+    }
+    statements_.reset();
+    db_.close();
+    closed_ = true;
+}
+
+void RecordLibrary::reopen() {
+    // A file removed meanwhile is not made again: the statements on the closed connection fail,
+    // and the next use tries again.
+    std::error_code ec;
+    if (!std::filesystem::exists(location_.file, ec) || !db_.open()) {
+        return;
+    }
+    closed_ = false;
+    for (const QString& sql : dialect_.sessionSetup()) {
+        QSqlQuery(db_).exec(sql);
+    }
+    if (reopened_) {
+        reopened_();
+    }
+}
+
 void RecordLibrary::fail(const QString& what, const QString& detail) const {
     throw LibraryError("the record library " + location_.describe() + " " + what.toStdString() +
                        (detail.isEmpty() ? std::string() : ": " + detail.toStdString()));
@@ -257,6 +289,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
                                      std::span<const TestRecord> records) {
     AddResult result;
     result.tests = records.size();
+    database(); // open again when it was closed
 
     if (!statements_) {
         statements_ = std::make_unique<Statements>(db_);

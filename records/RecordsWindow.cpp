@@ -149,6 +149,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
 }
 
 RecordsWindow::~RecordsWindow() {
+    idleConnection_.track(nullptr);
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
 }
@@ -522,6 +523,7 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    idleConnection_.track(nullptr);
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
     library_.reset();
@@ -546,6 +548,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(library_.get());
     watcher_.watch(library_.get());
+    idleConnection_.track(library_.get());
     if (model_.rowCount() > 0) {
         table_.selectionModel()->setCurrentIndex(
             model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);

@@ -6,6 +6,7 @@
 #include "records/AssetTree.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
+#include "records/IdleLibraryConnection.h"
 #include "records/LibraryChanges.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
@@ -133,6 +134,7 @@ private:
     std::optional<library::LibraryLocation> location_;
     RecordTableModel model_{this};
     LibraryWatcher watcher_{this};
+    IdleLibraryConnection idleConnection_{this};
 
     QAction openAction_{this};
     QAction importAction_{this};
