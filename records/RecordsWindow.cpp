@@ -13,6 +13,7 @@
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
+#include "records/KeptSelection.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -329,6 +330,8 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
         reloadAssets();
         reloadAfterAdd();
         table_.selectAll();
+        // This download is seen: the watcher does not take it for another program's.
+        watcher_.watch(library_.get());
     }
     if (!messages.isEmpty()) {
         messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
@@ -574,20 +577,9 @@ void RecordsWindow::applyFilter() {
 }
 
 void RecordsWindow::reloadAfterAdd() {
-    const QModelIndex current = table_.currentIndex();
-    const auto currentRow = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+    const KeptSelection kept(table_, model_);
     model_.reload();
-    if (currentRow) {
-        const int row = model_.rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
-        if (row >= 0) {
-            table_.selectionModel()->setCurrentIndex(model_.index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-        }
-    } else if (model_.rowCount() > 0) {
-        table_.selectionModel()->setCurrentIndex(
-            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    kept.restore(table_, model_, kRowsSearchedAfterReload);
     updateKinds();
     updateStatus();
 }

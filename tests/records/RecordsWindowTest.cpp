@@ -5,6 +5,7 @@
 #include "records/CurvePlotWidget.h"
 #include "records/DownloadFromTester.h"
 #include "records/LibraryChoice.h"
+#include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
@@ -323,6 +324,25 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
         << window_->messageBar().text().toStdString();
     EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 2);
     EXPECT_EQ(window_->model().rowCount(), 0) << "nothing new in the latest download";
+}
+
+// With the library open before the download: every test it added stays selected, also after the
+// window has next looked for other programs' downloads.
+TEST_P(RecordsDownloadTest, EveryTestADownloadAddsStaysSelected) {
+    const auto earlier = madeDownload(0, 12);
+    writeFile(path("earlier.bin"), QByteArray(reinterpret_cast<const char*>(earlier.data()),
+                                              static_cast<qsizetype>(earlier.size())));
+    ASSERT_EQ(varne("import", {path("earlier.bin")}).exitCode, 0);
+    ASSERT_TRUE(window_->openLibrary(libraryUrl()));
+    window_->table().selectRow(3);
+
+    download("library");
+    ASSERT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    QTest::qWait(records::LibraryWatcher::kCheckIntervalMs + 1000);
+    EXPECT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29)
+        << "a later look at the library keeps the selection";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsDownloadTest,
