@@ -106,6 +106,39 @@ TEST_P(RecordsWindowTest, EachFilterShowsTheRowsOfItsCommandLineTwin) {
     }
 }
 
+TEST_P(RecordsWindowTest, TheSearchBoxFindsATestByItsIdOrAPrefixAsVarneShowDoes) {
+    openFilled();
+    const auto search = [&](const QString& text) {
+        window_.filterBar().searchBox()->clear();
+        QTest::keyClicks(window_.filterBar().searchBox(), text);
+        QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    };
+    const QString fingerprint = window_.model().rowAt(7)->fingerprint;
+    const QString id = window_.model().data(window_.model().index(7, 0)).toString();
+    ASSERT_EQ(id.size(), 10);
+    for (const QString& typed : {id, id.toUpper(), fingerprint, id.left(6) + " " + id.mid(6)}) {
+        search(typed);
+        EXPECT_EQ(copiedRows(), lines(varne("history", {"--search", typed}).out))
+            << typed.toStdString();
+    }
+    search(id);
+    ASSERT_EQ(window_.model().rowCount(), 1);
+    EXPECT_EQ(window_.model().rowAt(0)->fingerprint, fingerprint);
+    const ProcessResult shown = varne("show", {id});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.constData();
+    EXPECT_TRUE(shown.out.contains(fingerprint.toUtf8()));
+
+    // Six digits, the shortest ID varne show takes: every test whose ID starts with them.
+    search(id.left(6));
+    ASSERT_GE(window_.model().rowCount(), 1);
+    for (int row = 0; row < window_.model().rowCount(); ++row) {
+        EXPECT_TRUE(window_.model().rowAt(row)->fingerprint.startsWith(id.left(6)));
+    }
+    search(id.left(5));
+    EXPECT_EQ(copiedRows(), lines(varne("history", {"--search", id.left(5)}).out))
+        << "fewer digits are searched as text only";
+}
+
 TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     openFilled();
     QTest::keyClicks(window_.filterBar().searchBox(), "ct");
