@@ -14,6 +14,7 @@
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
 #include "records/LibraryEdit.h"
+#include "records/UndoCommands.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>
@@ -93,6 +94,24 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
                           style->standardIcon(QStyle::SP_FileDialogDetailedView)));
     make(assessAgain_, "assessAgain", tr("Assess A&gain"), QKeySequence(Qt::CTRL | Qt::Key_G),
          tr("Assess the selected tests again on the expectations of their assets"));
+    make(undo_, "undo", tr("&Undo"), QKeySequence::Undo,
+         tr("Undo the window's last change of the library, as a new change"),
+         QIcon::fromTheme(QStringLiteral("edit-undo")));
+    make(redo_, "redo", tr("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+         tr("Make the change undone again"), QIcon::fromTheme(QStringLiteral("edit-redo")));
+    connect(&undo_, &QAction::triggered, this, [this] { undoOrRedo(true); });
+    connect(&redo_, &QAction::triggered, this, [this] { undoOrRedo(false); });
+    const auto updateUndo = [this] {
+        undo_.setEnabled(undoStack_.canUndo());
+        redo_.setEnabled(undoStack_.canRedo());
+        undo_.setText(undoStack_.canUndo() ? tr("&Undo %1").arg(undoStack_.undoText())
+                                           : tr("&Undo"));
+        redo_.setText(undoStack_.canRedo() ? tr("&Redo %1").arg(undoStack_.redoText())
+                                           : tr("&Redo"));
+    };
+    connect(&undoStack_, &QUndoStack::indexChanged, this, updateUndo);
+    connect(&undoStack_, &QUndoStack::cleanChanged, this, updateUndo);
+    updateUndo();
     // Delete removes an asset only where the tree has the focus (the action is added to it).
     removeAsset_.setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(&newAsset_, &QAction::triggered, this, [this] { addAsset(false); });
@@ -100,7 +119,13 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
     connect(&editAsset_, &QAction::triggered, this, &LibraryChanges::edit);
     connect(&removeAsset_, &QAction::triggered, this, &LibraryChanges::remove);
     connect(&assignTo_, &QAction::triggered, this, &LibraryChanges::assignSelected);
-    connect(&unassign_, &QAction::triggered, this, [this] { unassignTests(setup_.selectedTests); });
+    connect(&unassign_, &QAction::triggered, this, [this] {
+        if (confirmTests(
+                tr("Take the %1 selected tests off their assets?").arg(setup_.selectedCount()),
+                setup_.selectedCount())) {
+            unassignTests(setup_.selectedTests);
+        }
+    });
     connect(&addNote_, &QAction::triggered, this, &LibraryChanges::note);
     connect(&assessAgain_, &QAction::triggered, this, &LibraryChanges::assessSelected);
     updateActions();
@@ -118,6 +143,47 @@ void LibraryChanges::updateActions() {
     unassign_.setEnabled(selected);
     assessAgain_.setEnabled(selected);
     addNote_.setEnabled(open && !setup_.currentTest().isEmpty());
+}
+
+bool LibraryChanges::confirmTests(const QString& question, std::size_t count) {
+    if (count <= 1) {
+        return true;
+    }
+    return QMessageBox::question(setup_.window, tr("Change %1 Tests").arg(count), question,
+                                 QMessageBox::Yes | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+void LibraryChanges::undoOrRedo(bool undo) {
+    if (undo ? !undoStack_.canUndo() : !undoStack_.canRedo()) {
+        return;
+    }
+    const int index = undo ? undoStack_.index() - 1 : undoStack_.index();
+    const auto* moves = dynamic_cast<const TestMovesCommand*>(undoStack_.command(index));
+    if (moves != nullptr) {
+        const QString text = undo ? undoStack_.undoText() : undoStack_.redoText();
+        const QString question = undo ? tr("Undo \"%1\": put %2 tests back where they were?")
+                                      : tr("Redo \"%1\": put %2 tests there again?");
+        if (!confirmTests(question.arg(text).arg(moves->tests()), moves->tests())) {
+            return;
+        }
+    }
+    if (undo) {
+        undoStack_.undo();
+    } else {
+        undoStack_.redo();
+    }
+}
+
+void LibraryChanges::pushTestMoves(const QString& text, std::vector<library::TestMove> moves) {
+    if (moves.empty()) {
+        return;
+    }
+    UndoContext context{setup_.library,
+                        [this](const QString& message, bool error) { emit told(message, error); },
+                        [this] { emit changed(setup_.tree->chosen()); }};
+    undoStack_.push(std::make_unique<TestMovesCommand>(std::move(context), text, std::move(moves))
+                        .release()); // the stack takes it
 }
 
 void LibraryChanges::addAsset(bool below) {
@@ -310,6 +376,12 @@ void LibraryChanges::assignTests(const QString& path, const TestChoice& tests, b
         emit told(tr("Not assigned to %1: %2").arg(path, outcome.text), true);
         return;
     }
+    pushTestMoves(assigned.moves.size() == 1
+                      ? tr("Assign 1 test to %1").arg(QString::fromStdString(assigned.asset))
+                      : tr("Assign %1 tests to %2")
+                            .arg(assigned.moves.size())
+                            .arg(QString::fromStdString(assigned.asset)),
+                  assigned.moves);
     QString text = withoutLastLineEnd(outcome.text);
     if (assigned.left > 0) {
         text += QLatin1Char('\n') + tr("\"Move tests of other assets\" in Assign to..., or Shift "
@@ -324,12 +396,17 @@ void LibraryChanges::unassignTests(const TestChoice& tests) {
     if (!location) {
         return;
     }
+    library::AssignmentOutcome unassigned;
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
-        return library::UnassignmentText(
-            library::UnassignTests(library, tests(library), LoginName()));
+        unassigned = library::UnassignTests(library, tests(library), LoginName());
+        return library::UnassignmentText(unassigned);
     });
     emit told(withoutLastLineEnd(outcome.text), !outcome.made);
     if (outcome.made) {
+        pushTestMoves(unassigned.moves.size() == 1
+                          ? tr("Unassign 1 test")
+                          : tr("Unassign %1 tests").arg(unassigned.moves.size()),
+                      unassigned.moves);
         emit changed(setup_.tree->chosen());
     }
 }

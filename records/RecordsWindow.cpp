@@ -350,6 +350,9 @@ void RecordsWindow::buildMenus() {
     file->addSeparator();
     file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(&changes_.undo());
+    edit->addAction(&changes_.redo());
+    edit->addSeparator();
     edit->addAction(&copyAction_);
     edit->addAction(&selectAllAction_);
     edit->addSeparator();
@@ -526,6 +529,7 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    changes_.undoStack().clear(); // its changes were of the library open before
     idleConnection_.track(nullptr);
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
@@ -727,10 +731,20 @@ void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fin
     // After the drop has ended: the change reads the tree again.
     QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
         const auto tests = LibraryChanges::testsOf(fingerprints);
+        const auto count = static_cast<std::size_t>(fingerprints.size());
         if (scope.kind == AssetScope::Kind::Unassigned) {
-            changes_.unassignTests(tests);
+            if (changes_.confirmTests(tr("Take the %1 dropped tests off their assets?").arg(count),
+                                      count)) {
+                changes_.unassignTests(tests);
+            }
         } else if (scope.kind == AssetScope::Kind::Asset) {
-            changes_.assignTests(scope.path, tests, move);
+            if (changes_.confirmTests((move ? tr("Move the %1 dropped tests to %2?")
+                                            : tr("Assign the %1 dropped tests to %2?"))
+                                          .arg(count)
+                                          .arg(scope.path),
+                                      count)) {
+                changes_.assignTests(scope.path, tests, move);
+            }
         }
     });
 }

@@ -225,6 +225,14 @@ protected:
     // Drags the selected rows onto a node of the tree and drops them there, Shift held or not.
     void dropSelectionOn(const AssetScope& scope, bool shift) {
         const QModelIndexList rows = window_.table().selectionModel()->selectedIndexes();
+        const auto tests = window_.table().selectionModel()->selectedRows().size();
+        if (tests > 1) { // more than one test: asked first, with their count
+            modal_.next<QMessageBox>([tests](QMessageBox& box) {
+                EXPECT_TRUE(box.text().contains(QStringLiteral(" %1 dropped tests").arg(tests)))
+                    << box.text().toStdString();
+                box.button(QMessageBox::Yes)->click();
+            });
+        }
         const std::unique_ptr<QMimeData> dragged(window_.model().mimeData(rows));
         ASSERT_NE(dragged, nullptr);
         records::AssetTree& tree = window_.assetTree();
@@ -247,6 +255,9 @@ protected:
         ASSERT_TRUE(drop.isAccepted());
         EXPECT_EQ(drop.dropAction(), shift ? Qt::MoveAction : Qt::CopyAction);
         QTest::qWait(50); // the change runs once the drop has ended
+        if (tests > 1) {
+            EXPECT_TRUE(modal_.done());
+        }
     }
 
     QString told() { return window_.messageBar().text(); }
@@ -599,6 +610,89 @@ TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
     expectSameAsTwin("assigned to a removed asset");
+}
+
+TEST_P(RecordsAssetsTest, UndoAndRedoPutTestsBackAsNewChangesUnlessAnotherProgramMovedThem) {
+    openFilled();
+    varne("asset", {"add", "Plant A/Relay", "--kind", "relay"});
+    window_.action("reload")->trigger();
+    QAction* undo = window_.action("undo");
+    QAction* redo = window_.action("redo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->shortcut(), QKeySequence::Undo);
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    const auto history = [&](const QString& id) {
+        return showSection(varne("show", {id}).out, "Assignment history");
+    };
+    const auto answer = [&](QMessageBox::StandardButton button, int tests) {
+        modal_.next<QMessageBox>([button, tests](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(QStringLiteral(" %1 ").arg(tests)) &&
+                        box.text().contains("tests"))
+                << box.text().toStdString();
+            box.button(button)->click();
+        });
+    };
+
+    // One test of Plant A/CT 1 moved to the relay, undone and redone: each a change of its own.
+    const QStringList before = lines(varne("history", {}).out);
+    QStringList ids = selectRows(0, 0);
+    const QStringList kept = history(ids[0]);
+    ASSERT_EQ(kept.size(), 1) << kept.join('\n').toStdString();
+    ASSERT_TRUE(kept[0].endsWith("-> Plant A/CT 1")) << kept[0].toStdString();
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/Relay"}, true);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().contains("Assign 1 test to Plant A/Relay"))
+        << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_TRUE(told().startsWith("Undone: Assign 1 test to Plant A/Relay"))
+        << told().toStdString();
+    EXPECT_EQ(lines(varne("history", {}).out), before);
+    QStringList changes = history(ids[0]);
+    ASSERT_EQ(changes.size(), 3) << changes.join('\n').toStdString();
+    EXPECT_TRUE(changes[1].endsWith("Plant A/CT 1 -> Plant A/Relay")) << changes[1].toStdString();
+    EXPECT_TRUE(changes[2].endsWith("Plant A/Relay -> Plant A/CT 1")) << changes[2].toStdString();
+    EXPECT_EQ(copiedRows(), before);
+    redo->trigger();
+    EXPECT_EQ(history(ids[0]).size(), 4);
+    EXPECT_TRUE(history(ids[0]).back().endsWith("-> Plant A/Relay"));
+
+    // Another program has moved the test since: the undo is refused and changes nothing.
+    ASSERT_EQ(varne("assign", {"Plant A/CT 1", "--move", "--test", ids[0]}).exitCode, 0);
+    const QStringList moved = lines(varne("history", {}).out);
+    undo->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_TRUE(told().startsWith("Not undone: Assign 1 test to Plant A/Relay: "))
+        << told().toStdString();
+    EXPECT_TRUE(told().contains("another program changed it")) << told().toStdString();
+    EXPECT_EQ(lines(varne("history", {}).out), moved);
+    EXPECT_EQ(history(ids[0]).size(), 5);
+    EXPECT_FALSE(undo->isEnabled()) << "the refused change is no longer offered";
+
+    // Five tests unassigned: the undo asks first with their count; cancelled, nothing changes.
+    ids = selectRows(0, 4);
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/Relay"}, true);
+    const QStringList assigned = lines(varne("history", {}).out);
+    ids = selectRows(0, 4);
+    answer(QMessageBox::Yes, 5);
+    window_.action("unassign")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList unassigned = lines(varne("history", {}).out);
+    ASSERT_NE(unassigned, assigned);
+    answer(QMessageBox::Cancel, 5);
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), unassigned);
+    answer(QMessageBox::Yes, 5);
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), assigned);
+    EXPECT_EQ(copiedRows(), assigned);
+    answer(QMessageBox::Yes, 5);
+    redo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), unassigned);
 }
 
 TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
