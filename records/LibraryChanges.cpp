@@ -159,14 +159,13 @@ void LibraryChanges::undoOrRedo(bool undo) {
         return;
     }
     const int index = undo ? undoStack_.index() - 1 : undoStack_.index();
-    const auto* moves = dynamic_cast<const TestMovesCommand*>(undoStack_.command(index));
-    if (moves != nullptr) {
-        const QString text = undo ? undoStack_.undoText() : undoStack_.redoText();
-        const QString question = undo ? tr("Undo \"%1\": put %2 tests back where they were?")
-                                      : tr("Redo \"%1\": put %2 tests there again?");
-        if (!confirmTests(question.arg(text).arg(moves->tests()), moves->tests())) {
-            return;
-        }
+    const auto* command = dynamic_cast<const LibraryUndoCommand*>(undoStack_.command(index));
+    if (const QString question = command != nullptr ? command->question(undo) : QString();
+        !question.isEmpty() &&
+        QMessageBox::question(setup_.window, undo ? tr("Undo") : tr("Redo"), question,
+                              QMessageBox::Yes | QMessageBox::Cancel,
+                              QMessageBox::Cancel) != QMessageBox::Yes) {
+        return;
     }
     if (undo) {
         undoStack_.undo();
@@ -175,14 +174,17 @@ void LibraryChanges::undoOrRedo(bool undo) {
     }
 }
 
+UndoContext LibraryChanges::undoContext() {
+    return {setup_.library,
+            [this](const QString& message, bool error) { emit told(message, error); },
+            [this] { emit changed(setup_.tree->chosen()); }};
+}
+
 void LibraryChanges::pushTestMoves(const QString& text, std::vector<library::TestMove> moves) {
     if (moves.empty()) {
         return;
     }
-    UndoContext context{setup_.library,
-                        [this](const QString& message, bool error) { emit told(message, error); },
-                        [this] { emit changed(setup_.tree->chosen()); }};
-    undoStack_.push(std::make_unique<TestMovesCommand>(std::move(context), text, std::move(moves))
+    undoStack_.push(std::make_unique<TestMovesCommand>(undoContext(), text, std::move(moves))
                         .release()); // the stack takes it
 }
 
@@ -193,12 +195,34 @@ void LibraryChanges::addAsset(bool below) {
         return;
     }
     QString added;
+    std::vector<library::AssetState> addedAssets;
     AssetEditorDialog dialog(
         AssetEditorDialog::Mode::Add,
         [&](const AssetEditorDialog& form) {
             const EditOutcome outcome =
                 EditLibrary(*location, [&](library::RecordLibrary& library) {
-                    return library::AddAsset(library, *form.path(), form.changes()).path;
+                    // The levels above it that are missing are added too, and taken back with it.
+                    std::vector<library::AssetPath> missing;
+                    const library::AssetPath path = *form.path();
+                    for (std::size_t depth = 1; depth < path.levels().size(); ++depth) {
+                        std::string levels;
+                        for (std::size_t i = 0; i < depth; ++i) {
+                            levels += (i == 0 ? "" : "/") + path.levels()[i];
+                        }
+                        const library::AssetPath level = pathOf(QString::fromStdString(levels));
+                        if (!library::FindAsset(library, level)) {
+                            missing.push_back(level);
+                        }
+                    }
+                    missing.push_back(path);
+                    const std::string made = library::AddAsset(library, path, form.changes()).path;
+                    addedAssets.clear();
+                    for (const library::AssetPath& level : missing) {
+                        if (const auto asset = library::FindAsset(library, level)) {
+                            addedAssets.push_back({*asset, {}});
+                        }
+                    }
+                    return made;
                 });
             added = outcome.made ? outcome.text : QString();
             return outcome.made ? QString() : outcome.text;
@@ -210,6 +234,10 @@ void LibraryChanges::addAsset(bool below) {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    undoStack_.push(
+        std::make_unique<AssetsCommand>(undoContext(), tr("Add the asset %1").arg(added),
+                                        AssetsCommand::Kind::Added, std::move(addedAssets))
+            .release());
     emit told(tr("Added the asset %1.").arg(added), false);
     emit changed({AssetScope::Kind::Asset, added});
 }
@@ -222,14 +250,16 @@ void LibraryChanges::edit() {
     }
     const library::Asset before = chosen->asset;
     QString after;
+    std::optional<library::Asset> edited;
     AssetEditorDialog dialog(
         AssetEditorDialog::Mode::Edit,
         [&](const AssetEditorDialog& form) {
             const EditOutcome outcome =
                 EditLibrary(*location, [&](library::RecordLibrary& library) {
-                    return library::EditAsset(library, pathOf(QString::fromStdString(before.path)),
-                                              form.changes(), form.rename())
-                        .path;
+                    edited =
+                        library::EditAsset(library, pathOf(QString::fromStdString(before.path)),
+                                           form.changes(), form.rename());
+                    return edited->path;
                 });
             after = outcome.made ? outcome.text : QString();
             return outcome.made ? QString() : outcome.text;
@@ -253,12 +283,26 @@ void LibraryChanges::edit() {
     }
     const QString done = after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
                                       : tr("Changed the asset %1.").arg(after);
+    if (edited) {
+        undoStack_.push(std::make_unique<AssetEditCommand>(
+                            undoContext(),
+                            after != was ? tr("Rename the asset %1 to %2").arg(was, after)
+                                         : tr("Change the asset %1").arg(after),
+                            before, *edited)
+                            .release());
+    }
     emit told((expectationsChanged + QStringList{done}).join(QLatin1Char('\n')), false);
     emit changed({AssetScope::Kind::Asset, after});
 }
 
 AssetEditorDialog::ExpectationEdits
 LibraryChanges::expectationEdits(const library::LibraryLocation& location, const QString& path) {
+    const auto pushExpectation = [this, path](ExpectationCommand::Kind kind, const QString& text,
+                                              const assessment::ExpectationText& rule) {
+        undoStack_.push(std::make_unique<ExpectationCommand>(undoContext(), text, kind,
+                                                             path.toStdString(), rule)
+                            .release());
+    };
     using Result = AssetEditorDialog::EditResult;
     AssetEditorDialog::ExpectationEdits edits;
     edits.list = [location, path](QString& problem) {
@@ -277,24 +321,36 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
         }
         return lines;
     };
-    edits.add = [location, path](const assessment::ExpectationText& text) {
+    edits.add = [location, path, pushExpectation](const assessment::ExpectationText& text) {
+        assessment::ExpectationText kept;
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
             const library::AssetPath asset = pathOf(path);
             const auto added = library::AddExpectation(library, asset, text, LoginName());
+            kept = added.text;
             return "Added expectation " +
                    std::to_string(library::AssetExpectations(library, asset).size()) + " to " +
                    path.toStdString() + ": " + library::ExpectationLine(added.text);
         });
+        if (outcome.made) {
+            pushExpectation(ExpectationCommand::Kind::Added,
+                            tr("Add an expectation to %1").arg(path), kept);
+        }
         return Result{outcome.made,
                       outcome.made ? outcome.text
                                    : tr("The expectation was not added: %1").arg(outcome.text)};
     };
-    edits.remove = [location, path](std::size_t number) {
+    edits.remove = [location, path, pushExpectation](std::size_t number) {
+        assessment::ExpectationText rule;
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
             const auto removed = library::RemoveExpectation(library, pathOf(path), number);
+            rule = removed.text;
             return "Removed expectation " + std::to_string(number) + " of " + path.toStdString() +
                    ": " + library::ExpectationLine(removed.text);
         });
+        if (outcome.made) {
+            pushExpectation(ExpectationCommand::Kind::Removed,
+                            tr("Remove an expectation of %1").arg(path), rule);
+        }
         return Result{outcome.made,
                       outcome.made ? outcome.text
                                    : tr("The expectation was not removed: %1").arg(outcome.text)};
@@ -326,7 +382,9 @@ void LibraryChanges::remove() {
         }
     }
     std::size_t removed = 0;
+    std::vector<library::AssetState> states;
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        states = library::AssetStates(library, pathOf(path));
         removed = library::RemoveAsset(library, pathOf(path));
         return std::string();
     });
@@ -334,6 +392,10 @@ void LibraryChanges::remove() {
         emit told(tr("The asset %1 was not removed: %2").arg(path, outcome.text), true);
         return;
     }
+    undoStack_.push(std::make_unique<AssetsCommand>(undoContext(),
+                                                    tr("Remove the asset %1").arg(path),
+                                                    AssetsCommand::Kind::Removed, std::move(states))
+                        .release());
     emit told(removed > 1
                   ? tr("Removed the asset %1 and %2 below it.")
                         .arg(path)

@@ -5,6 +5,7 @@
 #include "library/TestKey.h"
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTreeModel.h"
+#include "records/UndoCommands.h"
 
 #include <QAction>
 #include <QObject>
@@ -89,8 +90,9 @@ private:
     void undoOrRedo(bool undo);
     void pushTestMoves(const QString& text, std::vector<library::TestMove> moves);
     // How the asset editor lists, adds and removes the expectations of the asset of `path`.
-    static AssetEditorDialog::ExpectationEdits
-    expectationEdits(const library::LibraryLocation& location, const QString& path);
+    AssetEditorDialog::ExpectationEdits expectationEdits(const library::LibraryLocation& location,
+                                                         const QString& path);
+    UndoContext undoContext();
 
     Setup setup_;
     QAction newAsset_{this};
