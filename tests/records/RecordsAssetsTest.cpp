@@ -695,6 +695,81 @@ TEST_P(RecordsAssetsTest, UndoAndRedoPutTestsBackAsNewChangesUnlessAnotherProgra
     EXPECT_EQ(lines(varne("history", {}).out), unassigned);
 }
 
+TEST_P(RecordsAssetsTest, UndoAndRedoOfAssetsAreNewChangesRefusedWhenAnotherProgramChangedThem) {
+    openFilled();
+    QAction* undo = window_.action("undo");
+    QAction* redo = window_.action("redo");
+    const auto fields = [&] { return assetFields(location()); };
+    const auto yes = [&](const char* asked) {
+        modal_.next<QMessageBox>([asked](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(asked)) << box.text().toStdString();
+            box.button(QMessageBox::Yes)->click();
+        });
+    };
+    const QStringList empty = fields();
+
+    // Added with the two levels above it that were missing: undone, all three go (once asked).
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        QTest::keyClicks(&d.pathEdit(), "North/Bay 1/Relay A");
+        d.kindBox().setCurrentIndex(d.kindBox().findData("relay"));
+        QTest::keyClicks(&d.makerEdit(), "Norden");
+        clickOk(d.buttons());
+    });
+    window_.action("newAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList added = fields();
+    ASSERT_EQ(added.size(), empty.size() + 3);
+    yes("Remove the asset North and the 2 assets with it again?");
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(fields(), empty);
+    EXPECT_TRUE(told().startsWith("Undone: Add the asset North/Bay 1/Relay A"))
+        << told().toStdString();
+    redo->trigger();
+    EXPECT_EQ(fields(), added);
+
+    // Renamed, undone and redone.
+    clickNode({AssetScope::Kind::Asset, "North/Bay 1"});
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        d.pathEdit().setText("North/Bay 7");
+        clickOk(d.buttons());
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList renamed = fields();
+    undo->trigger();
+    EXPECT_EQ(fields(), added);
+    redo->trigger();
+    EXPECT_EQ(fields(), renamed);
+
+    // Removed with an expectation: undone, both are back.
+    ASSERT_EQ(varne("expect", {"North/Bay 7/Relay A", "--test-kind", "Pick Up", "--quantity",
+                               "Pick up", "--min", "0.5A"})
+                  .exitCode,
+              0);
+    const QStringList expectations = lines(varne("expect", {"North/Bay 7/Relay A", "--list"}).out);
+    window_.action("reload")->trigger();
+    clickNode({AssetScope::Kind::Asset, "North/Bay 7/Relay A"});
+    yes("Remove the asset North/Bay 7/Relay A?");
+    window_.action("removeAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    ASSERT_EQ(fields().size(), renamed.size() - 1);
+    undo->trigger();
+    EXPECT_EQ(fields(), renamed);
+    EXPECT_EQ(lines(varne("expect", {"North/Bay 7/Relay A", "--list"}).out), expectations);
+
+    // Another program changed the renamed bay since: taking the rename back is refused.
+    ASSERT_EQ(varne("asset", {"edit", "North/Bay 7", "--serial", "B7"}).exitCode, 0);
+    const QStringList changed = fields();
+    ASSERT_TRUE(undo->text().contains("Rename the asset North/Bay 1 to North/Bay 7"))
+        << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_TRUE(told().startsWith("Not undone: Rename the asset North/Bay 1 to North/Bay 7: "))
+        << told().toStdString();
+    EXPECT_EQ(fields(), changed);
+}
+
 TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
     openFilled();
     window_.table().selectRow(3);
