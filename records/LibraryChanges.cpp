@@ -283,7 +283,11 @@ void LibraryChanges::edit() {
     }
     const QString done = after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
                                       : tr("Changed the asset %1.").arg(after);
-    if (edited) {
+    const auto same = [](const library::Asset& a, const library::Asset& b) {
+        return a.path == b.path && a.kind == b.kind && a.maker == b.maker && a.model == b.model &&
+               a.serial == b.serial && a.intervalMonths == b.intervalMonths && a.notes == b.notes;
+    };
+    if (edited && !same(before, *edited)) { // OK with nothing changed changes nothing to undo
         undoStack_.push(std::make_unique<AssetEditCommand>(
                             undoContext(),
                             after != was ? tr("Rename the asset %1 to %2").arg(was, after)
