@@ -18,6 +18,7 @@
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/UndoCommands.h"
 #include "support/PdfFiles.h"
 #include "support/TestFiles.h"
 
@@ -768,6 +769,45 @@ TEST_P(RecordsAssetsTest, UndoAndRedoOfAssetsAreNewChangesRefusedWhenAnotherProg
     EXPECT_TRUE(told().startsWith("Not undone: Rename the asset North/Bay 1 to North/Bay 7: "))
         << told().toStdString();
     EXPECT_EQ(fields(), changed);
+}
+
+// An expectation added in the asset editor, taken back and made again; taking it back is refused
+// once another program has removed it.
+TEST_P(RecordsAssetsTest, AnExpectationAddedIsTakenBackAndMadeAgain) {
+    openFilled();
+    const QStringList rule{"--test-kind", "CT Test", "--quantity", "Ratio", "--min", "0.5"};
+    ASSERT_EQ(varne("expect", QStringList{"Plant A/CT 1"} + rule).exitCode, 0);
+    const auto listed = [&] { return lines(varne("expect", {"Plant A/CT 1", "--list"}).out); };
+    const QStringList added = listed();
+    ASSERT_EQ(added.size(), 1);
+    QStringList told;
+    records::UndoContext context{[&] { return std::optional(location()); },
+                                 [&](const QString& text, bool) { told << text; }, [] {}};
+    assessment::ExpectationText text;
+    text.testKind = "CT Test";
+    text.quantity = "Ratio";
+    text.min = "0.5";
+    QUndoStack& stack = window_.changes().undoStack();
+    stack.push(std::make_unique<records::ExpectationCommand>(
+                   context, "Add an expectation to Plant A/CT 1",
+                   records::ExpectationCommand::Kind::Added, "Plant A/CT 1", text)
+                   .release()); // made already: nothing changes
+    EXPECT_EQ(listed(), added);
+    stack.undo();
+    EXPECT_EQ(listed(),
+              QStringList{"none"} == lines(varne("expect", {"Plant A/CT 1", "--list"}).out)
+                  ? QStringList{"none"}
+                  : QStringList{});
+    EXPECT_EQ(told.last(), "Undone: Add an expectation to Plant A/CT 1.");
+    stack.redo();
+    EXPECT_EQ(listed(), added);
+    ASSERT_EQ(varne("expect", {"Plant A/CT 1", "--remove", "1"}).exitCode, 0);
+    const QStringList removed = listed();
+    stack.undo();
+    EXPECT_TRUE(told.last().startsWith("Not undone: Add an expectation to Plant A/CT 1: "))
+        << told.last().toStdString();
+    EXPECT_EQ(listed(), removed);
+    EXPECT_FALSE(stack.canUndo());
 }
 
 TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
