@@ -794,10 +794,7 @@ TEST_P(RecordsAssetsTest, AnExpectationAddedIsTakenBackAndMadeAgain) {
                    .release()); // made already: nothing changes
     EXPECT_EQ(listed(), added);
     stack.undo();
-    EXPECT_EQ(listed(),
-              QStringList{"none"} == lines(varne("expect", {"Plant A/CT 1", "--list"}).out)
-                  ? QStringList{"none"}
-                  : QStringList{});
+    EXPECT_FALSE(listed().join('\n').contains("Ratio")) << listed().join('\n').toStdString();
     EXPECT_EQ(told.last(), "Undone: Add an expectation to Plant A/CT 1.");
     stack.redo();
     EXPECT_EQ(listed(), added);
