@@ -4,6 +4,7 @@
 #include "library/DueDates.h"
 #include "library/DueRollUp.h"
 #include "library/EditRefused.h"
+#include "library/Expectations.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/TextBounds.h"
@@ -263,10 +264,10 @@ Asset AddAsset(RecordLibrary& library, const AssetPath& path, const AssetChanges
     return *std::move(asset);
 }
 
-Asset EditAsset(RecordLibrary& library, const AssetPath& path, const AssetChanges& changes,
-                const std::optional<AssetPath>& rename) {
-    refuseMalformed(changes);
-    EditTransaction edit(library);
+namespace {
+
+Asset editWithin(RecordLibrary& library, const AssetPath& path, const AssetChanges& changes,
+                 const std::optional<AssetPath>& rename) {
     const Asset asset = requireAsset(library, path);
     std::string key = path.key();
     if (rename) {
@@ -311,9 +312,150 @@ Asset EditAsset(RecordLibrary& library, const AssetPath& path, const AssetChange
         key = newKey;
     }
     applyChanges(library, asset.id, changes);
-    auto changed = findByKey(library, key);
+    return *findByKey(library, key);
+}
+
+bool sameFields(const Asset& a, const Asset& b) {
+    return a.path == b.path && a.kind == b.kind && a.maker == b.maker && a.model == b.model &&
+           a.serial == b.serial && a.intervalMonths == b.intervalMonths && a.notes == b.notes;
+}
+
+AssetPath parsedPath(const std::string& text) {
+    std::string error;
+    auto path = AssetPath::parse(text, error);
+    if (!path) {
+        throw EditRefused(error);
+    }
+    return *std::move(path);
+}
+
+QVariant textOrNull(const std::optional<std::string>& text) {
+    return text ? QVariant(QString::fromStdString(*text))
+                : QVariant(QMetaType::fromType<QString>());
+}
+
+std::vector<assessment::ExpectationText> expectationTexts(RecordLibrary& library,
+                                                          std::int64_t assetId) {
+    std::vector<assessment::ExpectationText> texts;
+    for (const StoredExpectation& e : ExpectationsOfAsset(library, assetId)) {
+        texts.push_back(e.text);
+    }
+    return texts;
+}
+
+} // namespace
+
+Asset EditAsset(RecordLibrary& library, const AssetPath& path, const AssetChanges& changes,
+                const std::optional<AssetPath>& rename) {
+    refuseMalformed(changes);
+    EditTransaction edit(library);
+    Asset changed = editWithin(library, path, changes, rename);
     edit.commit();
-    return *std::move(changed);
+    return changed;
+}
+
+Asset EditAssetAsLeft(RecordLibrary& library, const AssetState& left, const AssetChanges& changes,
+                      const std::optional<AssetPath>& rename) {
+    refuseMalformed(changes);
+    EditTransaction edit(library);
+    const AssetPath path = parsedPath(left.asset.path);
+    const auto now = findByKey(library, path.key());
+    if (!now || !sameFields(*now, left.asset)) {
+        throw EditRefused("the asset " + left.asset.path +
+                          " is no longer as the change left it: another program changed it "
+                          "meanwhile");
+    }
+    Asset changed = editWithin(library, path, changes, rename);
+    edit.commit();
+    return changed;
+}
+
+AssetChanges ChangesToFieldsOf(const Asset& asset) {
+    return {asset.kind, asset.maker, asset.model, asset.serial, asset.intervalMonths.value_or(0),
+            asset.notes};
+}
+
+std::vector<AssetState> AssetStates(RecordLibrary& library, const AssetPath& path) {
+    std::vector<AssetState> states;
+    for (const AssetOverview& o : ListAssets(library, path)) {
+        states.push_back({o.asset, expectationTexts(library, o.asset.id)});
+    }
+    return states;
+}
+
+void RestoreAssets(RecordLibrary& library, std::span<const AssetState> states,
+                   const std::string& user) {
+    EditTransaction edit(library);
+    for (const AssetState& state : states) {
+        const AssetPath path = parsedPath(state.asset.path);
+        const EnsuredAsset added = ensurePath(library, path);
+        if (!added.added) {
+            throw EditRefused("there is an asset " + added.path + " again");
+        }
+        applyChanges(library, added.id, ChangesToFieldsOf(state.asset));
+        for (const assessment::ExpectationText& e : state.expectations) {
+            WriteStatement(
+                library,
+                QStringLiteral("INSERT INTO expectations (asset_id, test_kind, quantity, "
+                               "nominal, tolerance, min_value, max_value, added_at, "
+                               "user_name) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {static_cast<qlonglong>(added.id), SqlText(e.testKind), SqlText(e.quantity),
+                 textOrNull(e.nominal), textOrNull(e.tolerance), textOrNull(e.min),
+                 textOrNull(e.max), UtcNowText(), SqlText(user)});
+        }
+    }
+    edit.commit();
+}
+
+void RemoveAssetsAsLeft(RecordLibrary& library, std::span<const AssetState> states) {
+    EditTransaction edit(library);
+    std::vector<std::string> keys;
+    for (const AssetState& state : states) {
+        keys.push_back(parsedPath(state.asset.path).key());
+    }
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const AssetState& state = states[i];
+        const auto now = findByKey(library, keys[i]);
+        const auto refuse = [&](const std::string& why) {
+            throw EditRefused("the asset " + state.asset.path + " " + why +
+                              ": another program changed it meanwhile");
+        };
+        if (!now) {
+            refuse("is no longer there");
+        }
+        const auto rules = expectationTexts(library, now->id);
+        const auto sameRule = [](const assessment::ExpectationText& a,
+                                 const assessment::ExpectationText& b) {
+            return a.testKind == b.testKind && a.quantity == b.quantity && a.nominal == b.nominal &&
+                   a.tolerance == b.tolerance && a.min == b.min && a.max == b.max;
+        };
+        if (!sameFields(*now, state.asset) ||
+            !std::equal(rules.begin(), rules.end(), state.expectations.begin(),
+                        state.expectations.end(), sameRule)) {
+            refuse("is no longer as the change left it");
+        }
+        for (const SubtreeMember& member : subtreeOf(library, keys[i])) {
+            if (std::find(keys.begin(), keys.end(), member.key) == keys.end()) {
+                refuse("has the asset " + member.path + " below it now");
+            }
+        }
+        LibraryStatement count(
+            library, QStringLiteral("SELECT COUNT(*) FROM assignments WHERE asset_id = ?"),
+            {static_cast<qlonglong>(now->id)});
+        if (count.next() && count.value(0).toLongLong() > 0) {
+            refuse("has tests now");
+        }
+        ids.push_back(now->id);
+    }
+    // The deepest first: no asset is removed before the assets below it.
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        const QVariantList value{static_cast<qlonglong>(*id)};
+        WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE asset_id = ?"),
+                       value);
+        WriteStatement(library, QStringLiteral("DELETE FROM assets WHERE id = ?"), value);
+    }
+    edit.commit();
 }
 
 std::size_t RemoveAsset(RecordLibrary& library, const AssetPath& path) {

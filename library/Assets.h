@@ -1,11 +1,13 @@
 #pragma once
 
+#include "assessment/Expectation.h"
 #include "library/AssetPath.h"
 #include "library/DueDates.h"
 
 #include <QDate>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,36 @@ Asset EditAsset(RecordLibrary& library, const AssetPath& path, const AssetChange
 // Removes the asset and every asset below it; gives how many were removed. Throws EditRefused
 // when it is missing or tests belong to it or to an asset below it.
 std::size_t RemoveAsset(RecordLibrary& library, const AssetPath& path);
+
+// An asset as a change left it, to take the change back or make it again: its fields and its
+// expectations' rules, in their order.
+struct AssetState {
+    Asset asset;
+    std::vector<assessment::ExpectationText> expectations;
+};
+
+// The asset of `path` and every asset below it, each before those below it. Throws EditRefused
+// when it is missing.
+std::vector<AssetState> AssetStates(RecordLibrary& library, const AssetPath& path);
+
+// Adds the assets with their fields and expectations (each before those below it; levels missing
+// above them are added without fields), in one change, the expectations kept with `user`.
+// Throws EditRefused, changing nothing, when one of them is there already.
+void RestoreAssets(RecordLibrary& library, std::span<const AssetState> states,
+                   const std::string& user);
+
+// Removes the assets, in one change, when each is still as `states` gives it (its fields and its
+// expectations), no test belongs to it and no other asset lies below it. Throws EditRefused,
+// changing nothing, otherwise: another program changed them meanwhile.
+void RemoveAssetsAsLeft(RecordLibrary& library, std::span<const AssetState> states);
+
+// EditAsset, when the asset of `left.asset.path` still has the fields of `left`; throws
+// EditRefused, changing nothing, otherwise.
+Asset EditAssetAsLeft(RecordLibrary& library, const AssetState& left, const AssetChanges& changes,
+                      const std::optional<AssetPath>& rename);
+
+// The changes that give an asset the fields of `asset` (every field given).
+AssetChanges ChangesToFieldsOf(const Asset& asset);
 
 // An asset in the tree, with its tests: those assigned to the asset itself.
 struct AssetOverview {

@@ -5,6 +5,7 @@
 #include "library/Expectations.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
+#include "report/model/RecordFingerprint.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -118,6 +119,58 @@ void forRecords(RecordLibrary& library, const QString& sql, const QVariantList& 
              });
 }
 
+// Writes the assignments to `asset`: tests of no asset added, tests of other assets moved.
+void writeAssignments(RecordLibrary& library, const Asset& target, const std::vector<Change>& added,
+                      const std::vector<Change>& moved, const std::string& user) {
+    const Asset* asset = &target;
+    const QString now = UtcNowText();
+    constexpr std::size_t kColumns = 4;
+    inPieces(added.size(), kValuesPerStatement / kColumns,
+             [&](std::size_t first, std::size_t count) {
+                 QVariantList values;
+                 for (std::size_t i = 0; i < count; ++i) {
+                     const TestKey& test = *added[first + i].test;
+                     values << idValue(test.recordId) << idValue(asset->id)
+                            << SqlTextOrNull(test.testedAt) << now;
+                 }
+                 WriteStatement(
+                     library,
+                     QStringLiteral("INSERT INTO assignments (record_id, asset_id, tested_at, "
+                                    "assigned_at) VALUES ") +
+                         SqlRows(count, kColumns),
+                     values);
+             });
+    forRecords(library,
+               QStringLiteral("UPDATE assignments SET asset_id = ?, assigned_at = ? "
+                              "WHERE record_id IN"),
+               {idValue(asset->id), now}, moved);
+    keepChanges(library, added, user);
+    keepChanges(library, moved, user);
+}
+
+// Takes the tests off their assets: their verdicts forgotten, each change kept.
+void writeUnassignments(RecordLibrary& library, const std::vector<Change>& removed,
+                        const std::string& user) {
+    std::vector<std::int64_t> ids;
+    for (const Change& change : removed) {
+        ids.push_back(change.test->recordId);
+    }
+    ForgetVerdicts(library, ids);
+    forRecords(library, QStringLiteral("DELETE FROM assignments WHERE record_id IN"), {}, removed);
+    keepChanges(library, removed, user);
+}
+
+void keepMoves(AssignmentOutcome& outcome, const std::vector<Change>& changes) {
+    for (const Change& c : changes) {
+        outcome.moves.push_back({*c.test, c.from ? std::optional(c.from->path) : std::nullopt,
+                                 c.to ? std::optional(c.to->path) : std::nullopt});
+    }
+}
+
+std::string placeText(const std::optional<std::string>& path) {
+    return path ? "on " + *path : std::string("on no asset");
+}
+
 } // namespace
 
 AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
@@ -152,29 +205,7 @@ AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
         }
     }
 
-    const QString now = UtcNowText();
-    constexpr std::size_t kColumns = 4;
-    inPieces(added.size(), kValuesPerStatement / kColumns,
-             [&](std::size_t first, std::size_t count) {
-                 QVariantList values;
-                 for (std::size_t i = 0; i < count; ++i) {
-                     const TestKey& test = *added[first + i].test;
-                     values << idValue(test.recordId) << idValue(asset->id)
-                            << SqlTextOrNull(test.testedAt) << now;
-                 }
-                 WriteStatement(
-                     library,
-                     QStringLiteral("INSERT INTO assignments (record_id, asset_id, tested_at, "
-                                    "assigned_at) VALUES ") +
-                         SqlRows(count, kColumns),
-                     values);
-             });
-    forRecords(library,
-               QStringLiteral("UPDATE assignments SET asset_id = ?, assigned_at = ? "
-                              "WHERE record_id IN"),
-               {idValue(asset->id), now}, moved);
-    keepChanges(library, added, user);
-    keepChanges(library, moved, user);
+    writeAssignments(library, *asset, added, moved, user);
     std::vector<std::int64_t> assessed;
     for (const auto* changes : {&added, &moved}) {
         for (const Change& change : *changes) {
@@ -187,6 +218,8 @@ AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
 
     outcome.changed = added.size() + moved.size();
     outcome.moved = moved.size();
+    keepMoves(outcome, added);
+    keepMoves(outcome, moved);
     return outcome;
 }
 
@@ -205,15 +238,83 @@ AssignmentOutcome UnassignTests(RecordLibrary& library, std::span<const TestKey>
             removed.push_back({test, held->second, std::nullopt});
         }
     }
-    std::vector<std::int64_t> ids;
-    for (const Change& change : removed) {
-        ids.push_back(change.test->recordId);
-    }
-    ForgetVerdicts(library, ids);
-    forRecords(library, QStringLiteral("DELETE FROM assignments WHERE record_id IN"), {}, removed);
-    keepChanges(library, removed, user);
+    writeUnassignments(library, removed, user);
     edit.commit();
     outcome.changed = removed.size();
+    keepMoves(outcome, removed);
+    return outcome;
+}
+
+AssignmentOutcome PlaceTests(RecordLibrary& library, std::span<const TestMove> moves,
+                             const std::string& user) {
+    EditTransaction edit(library);
+    std::vector<TestKey> keys;
+    keys.reserve(moves.size());
+    for (const TestMove& move : moves) {
+        keys.push_back(move.test);
+    }
+    const auto selected = distinct(keys);
+    const auto holders = holdersOf(library, selected);
+    // Where each test goes, by the path of its asset; the tests of no asset last.
+    std::vector<std::pair<std::string, std::vector<const TestMove*>>> byAsset;
+    std::vector<Change> removed;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        const TestMove& move = moves[i];
+        const auto held = holders.find(move.test.recordId);
+        const std::optional<std::string> now =
+            held == holders.end() ? std::nullopt : std::optional(held->second.path);
+        if (now != move.from) {
+            throw EditRefused("the test " + ShortTestId(move.test.fingerprint) + " is " +
+                              placeText(now) + ", no longer " + placeText(move.from) +
+                              ": another program changed it meanwhile");
+        }
+        if (!move.to) {
+            if (now) {
+                removed.push_back({&keys[i], held->second, std::nullopt});
+            }
+            continue;
+        }
+        auto group = std::find_if(byAsset.begin(), byAsset.end(),
+                                  [&](const auto& g) { return g.first == *move.to; });
+        if (group == byAsset.end()) {
+            byAsset.push_back({*move.to, {}});
+            group = byAsset.end() - 1;
+        }
+        group->second.push_back(&move);
+    }
+    AssignmentOutcome outcome;
+    std::vector<std::int64_t> assessed;
+    for (const auto& [path, group] : byAsset) {
+        std::string error;
+        const auto parsed = AssetPath::parse(path, error);
+        const auto asset = parsed ? FindAsset(library, *parsed) : std::nullopt;
+        if (!asset) {
+            throw EditRefused("there is no asset " + path + " any more");
+        }
+        const Holder target{asset->id, asset->path};
+        std::vector<Change> added;
+        std::vector<Change> moved;
+        for (const TestMove* move : group) {
+            const TestKey* test = &keys[static_cast<std::size_t>(move - moves.data())];
+            const auto held = holders.find(test->recordId);
+            if (held == holders.end()) {
+                added.push_back({test, std::nullopt, target});
+            } else if (held->second.assetId != asset->id) {
+                moved.push_back({test, held->second, target});
+            }
+            assessed.push_back(test->recordId);
+        }
+        writeAssignments(library, *asset, added, moved, user);
+        outcome.changed += added.size() + moved.size();
+        outcome.moved += moved.size();
+        keepMoves(outcome, added);
+        keepMoves(outcome, moved);
+    }
+    writeUnassignments(library, removed, user);
+    outcome.changed += removed.size();
+    keepMoves(outcome, removed);
+    outcome.assessment = AssessWithinEdit(library, assessed);
+    edit.commit();
     return outcome;
 }
 

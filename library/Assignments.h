@@ -14,6 +14,13 @@ namespace varne::library {
 
 class RecordLibrary;
 
+// One test's change of asset: from and to (paths as the library keeps them; none: no asset).
+struct TestMove {
+    TestKey test;
+    std::optional<std::string> from;
+    std::optional<std::string> to;
+};
+
 // What an assignment or an unassignment did.
 struct AssignmentOutcome {
     std::string asset;         // the asset's path (AssignTests)
@@ -25,6 +32,8 @@ struct AssignmentOutcome {
     // The tests assigned or moved, assessed on the asset's expectations (AssignTests).
     AssessmentOutcome assessment;
     bool assetHasExpectations = false;
+    // Each test assigned, moved or unassigned: where it was and where it went.
+    std::vector<TestMove> moves;
 };
 
 // Assigns the tests to the asset at `path`, each change kept with the time (UTC) and `user`,
@@ -40,6 +49,14 @@ AssignmentOutcome AssignTests(RecordLibrary& library, const AssetPath& path,
 // rules that made them were those of the asset the tests no longer belong to.
 AssignmentOutcome UnassignTests(RecordLibrary& library, std::span<const TestKey> tests,
                                 const std::string& user);
+
+// Puts each test where its move says, in one change (each kept with the time and `user`; tests
+// assigned or moved are assessed on their new asset's expectations, those taken off forget their
+// verdicts): an assignment's moves undone (from and to swapped), or made again. Throws
+// EditRefused, changing nothing, when a test is no longer on the asset `from` names (another
+// program changed it meanwhile) or an asset `to` names is missing.
+AssignmentOutcome PlaceTests(RecordLibrary& library, std::span<const TestMove> moves,
+                             const std::string& user);
 
 // One change of a test's asset: when (UTC), by whom, from and to (the paths of that time;
 // none for no asset).

@@ -128,6 +128,40 @@ RecordLibrary::~RecordLibrary() {
     QSqlDatabase::removeDatabase(connectionName_);
 }
 
+QSqlDatabase& RecordLibrary::database() {
+    if (closed_) {
+        reopen();
+    }
+    return db_;
+}
+
+void RecordLibrary::closeUntilUsed() {
+    if (location_.engine != LibraryLocation::Engine::SQLite || closed_) {
+        return;
+    }
+    statements_.reset();
+    db_.close();
+    closed_ = true;
+}
+
+void RecordLibrary::reopen() {
+    // A file removed meanwhile is not made again: the statements on the closed connection fail,
+    // and the next use tries again.
+    std::error_code ec;
+    if (!std::filesystem::exists(location_.file, ec) || !db_.open()) {
+        return;
+    }
+    // A new connection of the engine's: it waits for other programs' changes as the first did.
+    WaitWhileBusy(db_);
+    closed_ = false;
+    for (const QString& sql : dialect_.sessionSetup()) {
+        QSqlQuery(db_).exec(sql);
+    }
+    if (reopened_) {
+        reopened_();
+    }
+}
+
 void RecordLibrary::fail(const QString& what, const QString& detail) const {
     if (saysReadOnly(detail)) {
         failReadOnly();
@@ -384,6 +418,7 @@ AddResult RecordLibrary::addDownload(const DownloadInfo& download,
                                      std::span<const TestRecord> records) {
     AddResult result;
     result.tests = records.size();
+    database(); // open again when it was closed
 
     if (!statements_) {
         statements_ = std::make_unique<Statements>(db_);

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlDatabase>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -64,7 +65,17 @@ public:
     // The schema version found on opening (before a writer upgraded it).
     int foundSchemaVersion() const { return foundVersion_; }
     const SqlDialect& dialect() const { return dialect_; }
-    QSqlDatabase& database() { return db_; }
+    // The connection; opened again first when closeUntilUsed() closed it.
+    QSqlDatabase& database();
+    // Closes an SQLite library's connection until database() is next called (a PostgreSQL
+    // connection stays open). The locks SQLite takes on the file, its -wal and its -shm are the
+    // process's: any other code of the process that opens and closes one of them (a file dialog
+    // reading each file's type) ends them unseen, and a connection kept open across that may
+    // then read an old snapshot, or a torn library, once other programs write. A program that
+    // reads the library for a long time closes its connection between uses.
+    void closeUntilUsed();
+    // Called each time database() opens the connection again (to close it when done).
+    void setReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
 private:
     struct Statements;
@@ -73,6 +84,7 @@ private:
     void openDatabase(SqliteOpen open);
     SqliteOpen sqliteOpenMode(Access access);
     [[noreturn]] void failReadOnly() const;
+    void reopen();
     void prepareSchema(Access access);
     int schemaVersion();
     void migrate(int from);
@@ -89,6 +101,8 @@ private:
     QString connectionName_;
     QSqlDatabase db_;
     std::unique_ptr<Statements> statements_;
+    bool closed_ = false;
+    std::function<void()> reopened_;
 };
 
 } // namespace varne::library

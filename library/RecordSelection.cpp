@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <unordered_map>
@@ -47,6 +48,25 @@ QString comparableHeading() {
     return QStringLiteral("TRIM(%1)").arg(folded);
 }
 
+// The tests whose fingerprint starts with the word, when it is a test ID: hex digits, at least
+// as many as varne show takes. Binds the range's two ends.
+std::optional<QString> testIdCondition(RecordLibrary* library, const std::string& word,
+                                       QVariantList& values) {
+    constexpr std::size_t kLongestId = 64;
+    const bool hex = std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (!hex || word.size() < kShortestTestId || word.size() > kLongestId) {
+        return std::nullopt;
+    }
+    // Fingerprints are lower-case hex: every one with the prefix lies in [prefix, prefix + "g").
+    const QString column = library != nullptr
+                               ? library->dialect().byteOrdered(QStringLiteral("r.fingerprint"))
+                               : QStringLiteral("r.fingerprint");
+    values << QString::fromStdString(word) << QString::fromStdString(word + "g");
+    return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
+}
+
 SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
@@ -73,7 +93,14 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
                           QStringLiteral("%");
     }
     for (const std::string& word : SearchWords(filter.search)) {
-        conditions << WordCondition(library, word, sql.values);
+        // A word that may be a test's ID (as varne history shows it first, or a prefix of it
+        // that varne show takes) finds that test too.
+        if (const auto id = testIdCondition(library, word, sql.values)) {
+            conditions << QStringLiteral("(") + *id + QStringLiteral(" OR ") +
+                              WordCondition(library, word, sql.values) + QStringLiteral(")");
+        } else {
+            conditions << WordCondition(library, word, sql.values);
+        }
     }
     if (filter.fingerprints) {
         // Fingerprints are hexadecimal: they are written into the statement, as many as a user

@@ -1,7 +1,10 @@
 #include "records/AssignDialog.h"
 
+#include "records/AssignTargetMatch.h"
+
 #include <QHeaderView>
 #include <QPushButton>
+#include <functional>
 
 namespace varne::records {
 
@@ -43,7 +46,23 @@ AssignDialog::AssignDialog(std::vector<library::AssetOverview> assets, std::size
     connect(&filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
         filtered_.setFilterFixedString(text.trimmed());
         tree_.expandAll();
-        if (!tree_.currentIndex().isValid() && filtered_.rowCount() > 0) {
+        // The asset meant, not the first row (the top asset above every match): Enter assigns
+        // to it.
+        QModelIndexList rows;
+        QStringList paths;
+        const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& above) {
+            for (int row = 0; row < filtered_.rowCount(above); ++row) {
+                const QModelIndex index = filtered_.index(row, 0, above);
+                rows << index;
+                paths << index.data(AssetTreeModel::PathRole).toString();
+                walk(index);
+            }
+        };
+        walk({});
+        if (const auto best = BestAssignTarget(paths, text)) {
+            tree_.setCurrentIndex(rows[*best]);
+            tree_.scrollTo(rows[*best]);
+        } else if (!tree_.currentIndex().isValid() && filtered_.rowCount() > 0) {
             tree_.setCurrentIndex(filtered_.index(0, 0));
         }
         updateButtons();
@@ -61,6 +80,7 @@ AssignDialog::AssignDialog(std::vector<library::AssetOverview> assets, std::size
         }
     });
     connect(&buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons_.button(QDialogButtonBox::Ok)->setDefault(true); // Enter in the filter assigns
     updateButtons();
 }
 
@@ -79,7 +99,12 @@ QString AssignDialog::chosenPath() const {
 }
 
 void AssignDialog::updateButtons() {
-    buttons_.button(QDialogButtonBox::Ok)->setEnabled(!chosenPath().isEmpty());
+    const QString path = chosenPath();
+    QPushButton* ok = buttons_.button(QDialogButtonBox::Ok);
+    ok->setEnabled(!path.isEmpty());
+    // The whole path, so that the asset the tests go to is seen before they go.
+    ok->setText(path.isEmpty() ? tr("Assign") : tr("Assign to %1").arg(path));
+    ok->setToolTip(ok->text());
 }
 
 } // namespace varne::records

@@ -16,6 +16,7 @@
 #include "records/LibraryEdit.h"
 #include "records/NoteDialog.h"
 #include "records/WindowWording.h"
+#include "records/UndoCommands.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>
@@ -94,6 +95,24 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
                           style->standardIcon(QStyle::SP_FileDialogDetailedView)));
     make(assessAgain_, "assessAgain", tr("Assess A&gain"), QKeySequence(Qt::CTRL | Qt::Key_G),
          tr("Assess the selected tests again on the expectations of their assets"));
+    make(undo_, "undo", tr("&Undo"), QKeySequence::Undo,
+         tr("Undo the window's last change of the library, as a new change"),
+         QIcon::fromTheme(QStringLiteral("edit-undo")));
+    make(redo_, "redo", tr("&Redo"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+         tr("Make the change undone again"), QIcon::fromTheme(QStringLiteral("edit-redo")));
+    connect(&undo_, &QAction::triggered, this, [this] { undoOrRedo(true); });
+    connect(&redo_, &QAction::triggered, this, [this] { undoOrRedo(false); });
+    const auto updateUndo = [this] {
+        undo_.setEnabled(undoStack_.canUndo());
+        redo_.setEnabled(undoStack_.canRedo());
+        undo_.setText(undoStack_.canUndo() ? tr("&Undo %1").arg(undoStack_.undoText())
+                                           : tr("&Undo"));
+        redo_.setText(undoStack_.canRedo() ? tr("&Redo %1").arg(undoStack_.redoText())
+                                           : tr("&Redo"));
+    };
+    connect(&undoStack_, &QUndoStack::indexChanged, this, updateUndo);
+    connect(&undoStack_, &QUndoStack::cleanChanged, this, updateUndo);
+    updateUndo();
     // Delete removes an asset only where the tree has the focus (the action is added to it).
     removeAsset_.setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(&newAsset_, &QAction::triggered, this, [this] { addAsset(false); });
@@ -101,7 +120,13 @@ LibraryChanges::LibraryChanges(Setup setup, QObject* parent)
     connect(&editAsset_, &QAction::triggered, this, &LibraryChanges::edit);
     connect(&removeAsset_, &QAction::triggered, this, &LibraryChanges::remove);
     connect(&assignTo_, &QAction::triggered, this, &LibraryChanges::assignSelected);
-    connect(&unassign_, &QAction::triggered, this, [this] { unassignTests(setup_.selectedTests); });
+    connect(&unassign_, &QAction::triggered, this, [this] {
+        if (confirmTests(
+                tr("Take the %1 selected tests off their assets?").arg(setup_.selectedCount()),
+                setup_.selectedCount())) {
+            unassignTests(setup_.selectedTests);
+        }
+    });
     connect(&addNote_, &QAction::triggered, this, &LibraryChanges::note);
     connect(&assessAgain_, &QAction::triggered, this, &LibraryChanges::assessSelected);
     updateActions();
@@ -121,6 +146,49 @@ void LibraryChanges::updateActions() {
     addNote_.setEnabled(open && !setup_.currentTest().isEmpty());
 }
 
+bool LibraryChanges::confirmTests(const QString& question, std::size_t count) {
+    if (count <= 1) {
+        return true;
+    }
+    return QMessageBox::question(setup_.window, tr("Change %1 Tests").arg(count), question,
+                                 QMessageBox::Yes | QMessageBox::Cancel,
+                                 QMessageBox::Cancel) == QMessageBox::Yes;
+}
+
+void LibraryChanges::undoOrRedo(bool undo) {
+    if (undo ? !undoStack_.canUndo() : !undoStack_.canRedo()) {
+        return;
+    }
+    const int index = undo ? undoStack_.index() - 1 : undoStack_.index();
+    const auto* command = dynamic_cast<const LibraryUndoCommand*>(undoStack_.command(index));
+    if (const QString question = command != nullptr ? command->question(undo) : QString();
+        !question.isEmpty() &&
+        QMessageBox::question(setup_.window, undo ? tr("Undo") : tr("Redo"), question,
+                              QMessageBox::Yes | QMessageBox::Cancel,
+                              QMessageBox::Cancel) != QMessageBox::Yes) {
+        return;
+    }
+    if (undo) {
+        undoStack_.undo();
+    } else {
+        undoStack_.redo();
+    }
+}
+
+UndoContext LibraryChanges::undoContext() {
+    return {setup_.library,
+            [this](const QString& message, bool error) { emit told(message, error); },
+            [this] { emit changed(setup_.tree->chosen()); }};
+}
+
+void LibraryChanges::pushTestMoves(const QString& text, std::vector<library::TestMove> moves) {
+    if (moves.empty()) {
+        return;
+    }
+    undoStack_.push(std::make_unique<TestMovesCommand>(undoContext(), text, std::move(moves))
+                        .release()); // the stack takes it
+}
+
 void LibraryChanges::addAsset(bool below) {
     const auto location = setup_.library();
     const library::AssetOverview* above = setup_.tree->chosenAsset();
@@ -128,12 +196,34 @@ void LibraryChanges::addAsset(bool below) {
         return;
     }
     QString added;
+    std::vector<library::AssetState> addedAssets;
     AssetEditorDialog dialog(
         AssetEditorDialog::Mode::Add,
         [&](const AssetEditorDialog& form) {
             const EditOutcome outcome =
                 EditLibrary(*location, [&](library::RecordLibrary& library) {
-                    return library::AddAsset(library, *form.path(), form.changes()).path;
+                    // The levels above it that are missing are added too, and taken back with it.
+                    std::vector<library::AssetPath> missing;
+                    const library::AssetPath path = *form.path();
+                    for (std::size_t depth = 1; depth < path.levels().size(); ++depth) {
+                        std::string levels;
+                        for (std::size_t i = 0; i < depth; ++i) {
+                            levels += (i == 0 ? "" : "/") + path.levels()[i];
+                        }
+                        const library::AssetPath level = pathOf(QString::fromStdString(levels));
+                        if (!library::FindAsset(library, level)) {
+                            missing.push_back(level);
+                        }
+                    }
+                    missing.push_back(path);
+                    const std::string made = library::AddAsset(library, path, form.changes()).path;
+                    addedAssets.clear();
+                    for (const library::AssetPath& level : missing) {
+                        if (const auto asset = library::FindAsset(library, level)) {
+                            addedAssets.push_back({*asset, {}});
+                        }
+                    }
+                    return made;
                 });
             added = outcome.made ? outcome.text : QString();
             return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
@@ -145,6 +235,10 @@ void LibraryChanges::addAsset(bool below) {
     if (dialog.exec() != QDialog::Accepted) {
         return;
     }
+    undoStack_.push(
+        std::make_unique<AssetsCommand>(undoContext(), tr("Add the asset %1").arg(added),
+                                        AssetsCommand::Kind::Added, std::move(addedAssets))
+            .release());
     emit told(tr("Added the asset %1.").arg(added), false);
     emit changed({AssetScope::Kind::Asset, added});
 }
@@ -157,14 +251,16 @@ void LibraryChanges::edit() {
     }
     const library::Asset before = chosen->asset;
     QString after;
+    std::optional<library::Asset> edited;
     AssetEditorDialog dialog(
         AssetEditorDialog::Mode::Edit,
         [&](const AssetEditorDialog& form) {
             const EditOutcome outcome =
                 EditLibrary(*location, [&](library::RecordLibrary& library) {
-                    return library::EditAsset(library, pathOf(QString::fromStdString(before.path)),
-                                              form.changes(), form.rename())
-                        .path;
+                    edited =
+                        library::EditAsset(library, pathOf(QString::fromStdString(before.path)),
+                                           form.changes(), form.rename());
+                    return edited->path;
                 });
             after = outcome.made ? outcome.text : QString();
             return outcome.made ? QString() : LibraryRefusalInWindowWords(outcome.text);
@@ -188,12 +284,30 @@ void LibraryChanges::edit() {
     }
     const QString done = after != was ? tr("Renamed the asset %1 to %2.").arg(was, after)
                                       : tr("Changed the asset %1.").arg(after);
+    const auto same = [](const library::Asset& a, const library::Asset& b) {
+        return a.path == b.path && a.kind == b.kind && a.maker == b.maker && a.model == b.model &&
+               a.serial == b.serial && a.intervalMonths == b.intervalMonths && a.notes == b.notes;
+    };
+    if (edited && !same(before, *edited)) { // OK with nothing changed changes nothing to undo
+        undoStack_.push(std::make_unique<AssetEditCommand>(
+                            undoContext(),
+                            after != was ? tr("Rename the asset %1 to %2").arg(was, after)
+                                         : tr("Change the asset %1").arg(after),
+                            before, *edited)
+                            .release());
+    }
     emit told((expectationsChanged + QStringList{done}).join(QLatin1Char('\n')), false);
     emit changed({AssetScope::Kind::Asset, after});
 }
 
 AssetEditorDialog::ExpectationEdits
 LibraryChanges::expectationEdits(const library::LibraryLocation& location, const QString& path) {
+    const auto pushExpectation = [this, path](ExpectationCommand::Kind kind, const QString& text,
+                                              const assessment::ExpectationText& rule) {
+        undoStack_.push(std::make_unique<ExpectationCommand>(undoContext(), text, kind,
+                                                             path.toStdString(), rule)
+                            .release());
+    };
     using Result = AssetEditorDialog::EditResult;
     AssetEditorDialog::ExpectationEdits edits;
     edits.list = [location, path](QString& problem) {
@@ -212,25 +326,37 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
         }
         return lines;
     };
-    edits.add = [location, path](const assessment::ExpectationText& text) {
+    edits.add = [location, path, pushExpectation](const assessment::ExpectationText& text) {
+        assessment::ExpectationText kept;
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
             const library::AssetPath asset = pathOf(path);
             const auto added = library::AddExpectation(library, asset, text, LoginName());
+            kept = added.text;
             return "Added expectation " +
                    std::to_string(library::AssetExpectations(library, asset).size()) + " to " +
                    path.toStdString() + ": " + library::ExpectationLine(added.text);
         });
+        if (outcome.made) {
+            pushExpectation(ExpectationCommand::Kind::Added,
+                            tr("Add an expectation to %1").arg(path), kept);
+        }
         return Result{outcome.made, outcome.made
                                         ? outcome.text
                                         : tr("The expectation was not added: %1")
                                               .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
-    edits.remove = [location, path](std::size_t number) {
+    edits.remove = [location, path, pushExpectation](std::size_t number) {
+        assessment::ExpectationText rule;
         const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
             const auto removed = library::RemoveExpectation(library, pathOf(path), number);
+            rule = removed.text;
             return "Removed expectation " + std::to_string(number) + " of " + path.toStdString() +
                    ": " + library::ExpectationLine(removed.text);
         });
+        if (outcome.made) {
+            pushExpectation(ExpectationCommand::Kind::Removed,
+                            tr("Remove an expectation of %1").arg(path), rule);
+        }
         return Result{outcome.made, outcome.made
                                         ? outcome.text
                                         : tr("The expectation was not removed: %1")
@@ -263,7 +389,9 @@ void LibraryChanges::remove() {
         }
     }
     std::size_t removed = 0;
+    std::vector<library::AssetState> states;
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
+        states = library::AssetStates(library, pathOf(path));
         removed = library::RemoveAsset(library, pathOf(path));
         return std::string();
     });
@@ -271,6 +399,10 @@ void LibraryChanges::remove() {
         emit told(tr("The asset %1 was not removed: %2").arg(path, outcome.text), true);
         return;
     }
+    undoStack_.push(std::make_unique<AssetsCommand>(undoContext(),
+                                                    tr("Remove the asset %1").arg(path),
+                                                    AssetsCommand::Kind::Removed, std::move(states))
+                        .release());
     emit told(removed > 1
                   ? tr("Removed the asset %1 and %2 below it.")
                         .arg(path)
@@ -313,6 +445,12 @@ void LibraryChanges::assignTests(const QString& path, const TestChoice& tests, b
         emit told(tr("Not assigned to %1: %2").arg(path, outcome.text), true);
         return;
     }
+    pushTestMoves(assigned.moves.size() == 1
+                      ? tr("Assign 1 test to %1").arg(QString::fromStdString(assigned.asset))
+                      : tr("Assign %1 tests to %2")
+                            .arg(assigned.moves.size())
+                            .arg(QString::fromStdString(assigned.asset)),
+                  assigned.moves);
     QString text = withoutLastLineEnd(outcome.text);
     if (assigned.left > 0) {
         text += QLatin1Char('\n') + tr("\"Move tests of other assets\" in Assign to..., or Shift "
@@ -327,12 +465,17 @@ void LibraryChanges::unassignTests(const TestChoice& tests) {
     if (!location) {
         return;
     }
+    library::AssignmentOutcome unassigned;
     const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
-        return library::UnassignmentText(
-            library::UnassignTests(library, tests(library), LoginName()));
+        unassigned = library::UnassignTests(library, tests(library), LoginName());
+        return library::UnassignmentText(unassigned);
     });
     emit told(withoutLastLineEnd(outcome.text), !outcome.made);
     if (outcome.made) {
+        pushTestMoves(unassigned.moves.size() == 1
+                          ? tr("Unassign 1 test")
+                          : tr("Unassign %1 tests").arg(unassigned.moves.size()),
+                      unassigned.moves);
         emit changed(setup_.tree->chosen());
     }
 }

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "library/Assignments.h"
 #include "library/LibraryLocation.h"
 #include "library/TestKey.h"
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTreeModel.h"
+#include "records/UndoCommands.h"
 
 #include <QAction>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUndoStack>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -56,9 +59,16 @@ public:
     QAction& unassign() { return unassign_; }
     QAction& addNote() { return addNote_; }
     QAction& assessAgain() { return assessAgain_; }
+    // Edit > Undo and Redo of the window's changes; each asks first when it takes more than one
+    // test.
+    QAction& undo() { return undo_; }
+    QAction& redo() { return redo_; }
+    QUndoStack& undoStack() { return undoStack_; }
+    // Asks whether to change `count` tests ("Assign 8 tests to ...?"); true at once for one.
+    bool confirmTests(const QString& question, std::size_t count);
 
     // Assigns the tests to the asset of `path`, moving those of other assets only with `move`;
-    // takes tests off their assets.
+    // takes tests off their assets. Each can be undone.
     void assignTests(const QString& path, const TestChoice& tests, bool move);
     void unassignTests(const TestChoice& tests);
 
@@ -77,9 +87,12 @@ private:
     void assignSelected();
     void note();
     void assessSelected();
+    void undoOrRedo(bool undo);
+    void pushTestMoves(const QString& text, std::vector<library::TestMove> moves);
     // How the asset editor lists, adds and removes the expectations of the asset of `path`.
-    static AssetEditorDialog::ExpectationEdits
-    expectationEdits(const library::LibraryLocation& location, const QString& path);
+    AssetEditorDialog::ExpectationEdits expectationEdits(const library::LibraryLocation& location,
+                                                         const QString& path);
+    UndoContext undoContext();
 
     Setup setup_;
     QAction newAsset_{this};
@@ -90,6 +103,9 @@ private:
     QAction unassign_{this};
     QAction addNote_{this};
     QAction assessAgain_{this};
+    QAction undo_{this};
+    QAction redo_{this};
+    QUndoStack undoStack_{this}; // after its actions: gone first, it tells them as it goes
 };
 
 } // namespace varne::records

@@ -56,7 +56,9 @@ RecordFilterBar::RecordFilterBar(QWidget* parent) : QWidget(parent) {
     search_.setPlaceholderText(tr("Search tests (Ctrl+F)"));
     search_.setClearButtonEnabled(true);
     search_.setAccessibleName(tr("Search"));
-    search_.setToolTip(tr("Tests where every word occurs in the heading, date or result"));
+    search_.setToolTip(
+        tr("Tests where every word occurs in the heading, date or result, or is the start of "
+           "their ID (6 digits or more)"));
     search_.setMinimumWidth(search_.fontMetrics().averageCharWidth() * 20);
     layout_.addWidget(&search_, 2);
     layout_.addWidget(&value_, 1);

@@ -15,7 +15,6 @@
 #include <QMimeData>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <unordered_map>
 
@@ -66,11 +65,20 @@ QString HistoryLineOf(const RecordRow& row) {
     return QString::fromStdString(HistoryLine(test));
 }
 
+namespace {
+
+// Record ids counted at once: a slice takes a few milliseconds of the window's time.
+constexpr qlonglong kCountedIdsPerSlice = 50000;
+
+} // namespace
+
 RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent) {
     // No partial table: rows that cannot all be read are not shown (after the reading that
     // failed, which may be the view's own painting).
     connect(this, &RecordTableModel::readFailed, this, &RecordTableModel::dropRows,
             Qt::QueuedConnection);
+    counter_.setInterval(0);
+    connect(&counter_, &QTimer::timeout, this, &RecordTableModel::countSlice);
 }
 
 void RecordTableModel::setLibrary(library::RecordLibrary* library) {
@@ -96,10 +104,7 @@ void RecordTableModel::readCounts() {
     shown_ = 0;
     total_ = 0;
     counting_ = false;
-    if (counter_) {
-        counter_->disconnect(this);
-        counter_.reset(); // its count, for an earlier filter, is dropped
-    }
+    counter_.stop(); // a count for an earlier filter is dropped
     if (library_ == nullptr) {
         return;
     }
@@ -137,39 +142,57 @@ void RecordTableModel::readCounts() {
 }
 
 void RecordTableModel::countInBackground() {
+    QSqlQuery last(library_->database());
+    last.setForwardOnly(true);
+    if (!last.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !last.next()) {
+        takeCount(-1);
+        return;
+    }
+    countEnd_ = last.value(0).toLongLong();
+    last.finish();
     counting_ = true;
-    counter_.reset(std::make_unique<QFutureWatcher<qlonglong>>(this).release());
-    connect(counter_.get(), &QFutureWatcher<qlonglong>::finished, this,
-            &RecordTableModel::takeCount);
-    counter_->setFuture(QtConcurrent::run([location = library_->location(),
-                                           filter = filter_]() -> qlonglong {
-        try {
-            library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
-            const library::FilterSql conditions = library::FilterConditions(reader, filter);
-            QSqlQuery count(reader.database());
-            count.setForwardOnly(true);
-            bool ok =
-                count.prepare(QStringLiteral("SELECT COUNT(*) FROM records r") + conditions.where);
-            for (int i = 0; ok && i < conditions.values.size(); ++i) {
-                count.bindValue(i, conditions.values[i]);
-            }
-            if (!ok || !count.exec() || !count.next()) {
-                return -1;
-            }
-            const qlonglong counted = count.value(0).toLongLong();
-            return filter.limit
-                       ? std::min<qlonglong>(counted, static_cast<qlonglong>(*filter.limit))
-                       : counted;
-        } catch (const library::LibraryError&) {
-            return -1;
-        }
-    }));
+    counted_ = 0;
+    countedTo_ = 0;
+    counter_.start();
 }
 
-void RecordTableModel::takeCount() {
+void RecordTableModel::countSlice() {
+    if (library_ == nullptr) {
+        counter_.stop();
+        return;
+    }
+    const library::FilterSql conditions = library::FilterConditions(*library_, filter_);
+    QSqlQuery count(library_->database());
+    count.setForwardOnly(true);
+    const qlonglong to = std::min(countEnd_, countedTo_ + kCountedIdsPerSlice);
+    bool ok = count.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM records r") + conditions.where +
+        (conditions.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+        QStringLiteral("r.id > ? AND r.id <= ?"));
+    qsizetype i = 0;
+    for (; ok && i < conditions.values.size(); ++i) {
+        count.bindValue(static_cast<int>(i), conditions.values[i]);
+    }
+    count.bindValue(static_cast<int>(i), countedTo_);
+    count.bindValue(static_cast<int>(i + 1), to);
+    if (!ok || !count.exec() || !count.next()) {
+        counter_.stop();
+        takeCount(-1);
+        return;
+    }
+    counted_ += count.value(0).toLongLong();
+    count.finish();
+    countedTo_ = to;
+    if (countedTo_ < countEnd_) {
+        return; // the next slice after the events at hand
+    }
+    counter_.stop();
+    takeCount(filter_.limit ? std::min<qlonglong>(counted_, static_cast<qlonglong>(*filter_.limit))
+                            : counted_);
+}
+
+void RecordTableModel::takeCount(qlonglong counted) {
     counting_ = false;
-    const qlonglong counted = counter_->result();
-    counter_.reset();
     if (counted < 0) {
         readError_ = tr("the tests shown could not be counted");
         emit readFailed(readError_);
@@ -338,10 +361,7 @@ void RecordTableModel::dropRows() {
         return; // read again meanwhile
     }
     counting_ = false;
-    if (counter_) {
-        counter_->disconnect(this);
-        counter_.reset();
-    }
+    counter_.stop();
     if (shown_ == 0) {
         return;
     }

@@ -3,8 +3,8 @@
 #include "library/RecordSelection.h"
 
 #include <QAbstractTableModel>
-#include <QFutureWatcher>
 #include <QString>
+#include <QTimer>
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -119,7 +119,8 @@ private:
     QVariant verdictLook(int row, int role) const;
     void readCounts();
     void countInBackground();
-    void takeCount();
+    void countSlice();
+    void takeCount(qlonglong counted);
 
     library::RecordLibrary* library_ = nullptr;
     library::RecordFilter filter_;
@@ -128,12 +129,12 @@ private:
     qlonglong shown_ = 0;
     qlonglong total_ = 0;
     bool counting_ = false;
-    // Dropped with deleteLater: a count is dropped from its own signal too.
-    struct DeleteLater {
-        void operator()(QObject* object) const { object->deleteLater(); }
-    };
-    // The count under way, for this filter.
-    std::unique_ptr<QFutureWatcher<qlonglong>, DeleteLater> counter_;
+    // The count under way, for this filter: the tests counted among the record ids up to
+    // countedTo_, of those up to countEnd_.
+    QTimer counter_;
+    qlonglong counted_ = 0;
+    qlonglong countedTo_ = 0;
+    qlonglong countEnd_ = 0;
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first

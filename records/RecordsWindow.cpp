@@ -15,6 +15,7 @@
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
+#include "records/KeptSelection.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
@@ -169,6 +170,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
 
 RecordsWindow::~RecordsWindow() {
     library::SetChangeWaitNotice({});
+    idleConnection_.track(nullptr);
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
 }
@@ -361,6 +363,8 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
         reloadAssets();
         reloadAfterAdd();
         table_.selectAll();
+        // This download is seen: the watcher does not take it for another program's.
+        watcher_.watch(library_.get());
     }
     if (!messages.isEmpty()) {
         messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
@@ -380,6 +384,9 @@ void RecordsWindow::buildMenus() {
     file->addSeparator();
     file->addAction(&quitAction_);
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    edit->addAction(&changes_.undo());
+    edit->addAction(&changes_.redo());
+    edit->addSeparator();
     edit->addAction(&copyAction_);
     edit->addAction(&selectAllAction_);
     edit->addSeparator();
@@ -559,6 +566,8 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    changes_.undoStack().clear(); // its changes were of the library open before
+    idleConnection_.track(nullptr);
     watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
     library_.reset();
@@ -592,6 +601,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(library_.get());
     watcher_.watch(library_.get());
+    idleConnection_.track(library_.get());
     if (model_.rowCount() > 0) {
         table_.selectionModel()->setCurrentIndex(
             model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -617,20 +627,9 @@ void RecordsWindow::applyFilter() {
 }
 
 void RecordsWindow::reloadAfterAdd() {
-    const QModelIndex current = table_.currentIndex();
-    const auto currentRow = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
+    const KeptSelection kept(table_, model_);
     model_.reload();
-    if (currentRow) {
-        const int row = model_.rowOfFingerprint(currentRow->fingerprint, kRowsSearchedAfterReload);
-        if (row >= 0) {
-            table_.selectionModel()->setCurrentIndex(model_.index(row, 0),
-                                                     QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-        }
-    } else if (model_.rowCount() > 0) {
-        table_.selectionModel()->setCurrentIndex(
-            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
+    kept.restore(table_, model_, kRowsSearchedAfterReload);
     updateKinds();
     updateStatus();
 }
@@ -791,10 +790,20 @@ void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fin
     // After the drop has ended: the change reads the tree again.
     QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
         const auto tests = LibraryChanges::testsOf(fingerprints);
+        const auto count = static_cast<std::size_t>(fingerprints.size());
         if (scope.kind == AssetScope::Kind::Unassigned) {
-            changes_.unassignTests(tests);
+            if (changes_.confirmTests(tr("Take the %1 dropped tests off their assets?").arg(count),
+                                      count)) {
+                changes_.unassignTests(tests);
+            }
         } else if (scope.kind == AssetScope::Kind::Asset) {
-            changes_.assignTests(scope.path, tests, move);
+            if (changes_.confirmTests((move ? tr("Move the %1 dropped tests to %2?")
+                                            : tr("Assign the %1 dropped tests to %2?"))
+                                          .arg(count)
+                                          .arg(scope.path),
+                                      count)) {
+                changes_.assignTests(scope.path, tests, move);
+            }
         }
     });
 }

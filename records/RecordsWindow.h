@@ -7,6 +7,7 @@
 #include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
+#include "records/IdleLibraryConnection.h"
 #include "records/LibraryChanges.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
@@ -136,6 +137,7 @@ private:
     std::optional<library::LibraryLocation> location_;
     RecordTableModel model_{this};
     LibraryWatcher watcher_{this};
+    IdleLibraryConnection idleConnection_{this};
 
     QAction openAction_{this};
     QAction importAction_{this};

@@ -235,6 +235,58 @@ TEST_P(AssignmentsTest, NotesAreAddedToATestWithItsMeasuredDataUnchanged) {
     EXPECT_EQ(full[0].notes[1].user, "bob");
 }
 
+// The moves of an assignment put back and made again, each a change of its own; refused whole
+// when a test is no longer where the moves expect it.
+TEST_P(AssignmentsTest, PlacedTestsGoBackAsNewChangesAndNotWhenAnotherChangeCameBetween) {
+    library::AssignTests(library(), pathOf("South/Relay"), tests({0}), false, "alice");
+    const auto assigned =
+        library::AssignTests(library(), pathOf("North/Bay 1/Relay"), tests({0, 1, 2}), true, "bob");
+    ASSERT_EQ(assigned.moves.size(), 3u);
+    EXPECT_EQ(assigned.moves[0].from, std::nullopt);  // 1 and 2 were of no asset
+    EXPECT_EQ(assigned.moves[2].from, "South/Relay"); // 0 was moved
+    const std::vector<std::string> after = selected({});
+
+    std::vector<library::TestMove> back = assigned.moves;
+    for (auto& move : back) {
+        std::swap(move.from, move.to);
+    }
+    auto placed = library::PlaceTests(library(), back, "bob");
+    EXPECT_EQ(placed.changed, 3u);
+    EXPECT_EQ(selected({})[9], "0@South/Relay");
+    EXPECT_EQ(selected({})[8], "1@-");
+    const auto history = library::AssignmentHistory(library(), tests({0})[0]);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[2].from, "North/Bay 1/Relay");
+    EXPECT_EQ(history[2].to, "South/Relay");
+
+    placed = library::PlaceTests(library(), assigned.moves, "bob");
+    EXPECT_EQ(selected({}), after);
+
+    // Test 2 moved by someone else: putting the three back is refused, and changes nothing.
+    library::AssignTests(library(), pathOf("North/Bay 2/Relay"), tests({2}), true, "carol");
+    const std::vector<std::string> before = selected({});
+    try {
+        library::PlaceTests(library(), back, "bob");
+        ADD_FAILURE() << "refused";
+    } catch (const EditRefused& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("is on North/Bay 2/Relay, no longer on North/Bay 1/Relay"),
+            std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(selected({}), before);
+    EXPECT_EQ(library::AssignmentHistory(library(), tests({1})[0]).size(), 3u);
+
+    // An asset removed meanwhile: refused too.
+    library::UnassignTests(library(), tests({0, 1, 2}), "carol");
+    library::RemoveAsset(library(), pathOf("South/Relay"));
+    EXPECT_THROW(library::PlaceTests(library(),
+                                     std::vector<library::TestMove>{
+                                         {tests({0})[0], std::nullopt, std::string("South/Relay")}},
+                                     "bob"),
+                 EditRefused);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, AssignmentsTest,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
 

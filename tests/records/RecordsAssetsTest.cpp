@@ -20,6 +20,7 @@
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/UndoCommands.h"
 #include "support/PdfFiles.h"
 #include "support/TestFiles.h"
 
@@ -229,6 +230,14 @@ protected:
     // Drags the selected rows onto a node of the tree and drops them there, Shift held or not.
     void dropSelectionOn(const AssetScope& scope, bool shift) {
         const QModelIndexList rows = window_.table().selectionModel()->selectedIndexes();
+        const auto tests = window_.table().selectionModel()->selectedRows().size();
+        if (tests > 1) { // more than one test: asked first, with their count
+            modal_.next<QMessageBox>([tests](QMessageBox& box) {
+                EXPECT_TRUE(box.text().contains(QStringLiteral(" %1 dropped tests").arg(tests)))
+                    << box.text().toStdString();
+                box.button(QMessageBox::Yes)->click();
+            });
+        }
         const std::unique_ptr<QMimeData> dragged(window_.model().mimeData(rows));
         ASSERT_NE(dragged, nullptr);
         records::AssetTree& tree = window_.assetTree();
@@ -251,6 +260,9 @@ protected:
         ASSERT_TRUE(drop.isAccepted());
         EXPECT_EQ(drop.dropAction(), shift ? Qt::MoveAction : Qt::CopyAction);
         QTest::qWait(50); // the change runs once the drop has ended
+        if (tests > 1) {
+            EXPECT_TRUE(modal_.done());
+        }
     }
 
     QString told() { return window_.messageBar().text(); }
@@ -613,6 +625,200 @@ TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(reason.toUtf8())) << refused.err.constData();
     expectSameAsTwin("assigned to a removed asset");
+}
+
+TEST_P(RecordsAssetsTest, UndoAndRedoPutTestsBackAsNewChangesUnlessAnotherProgramMovedThem) {
+    openFilled();
+    varne("asset", {"add", "Plant A/Relay", "--kind", "relay"});
+    window_.action("reload")->trigger();
+    QAction* undo = window_.action("undo");
+    QAction* redo = window_.action("redo");
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->shortcut(), QKeySequence::Undo);
+    EXPECT_EQ(redo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    const auto history = [&](const QString& id) {
+        return showSection(varne("show", {id}).out, "Assignment history");
+    };
+    const auto answer = [&](QMessageBox::StandardButton button, int tests) {
+        modal_.next<QMessageBox>([button, tests](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(QStringLiteral(" %1 ").arg(tests)) &&
+                        box.text().contains("tests"))
+                << box.text().toStdString();
+            box.button(button)->click();
+        });
+    };
+
+    // One test of Plant A/CT 1 moved to the relay, undone and redone: each a change of its own.
+    const QStringList before = lines(varne("history", {}).out);
+    QStringList ids = selectRows(0, 0);
+    const QStringList kept = history(ids[0]);
+    ASSERT_EQ(kept.size(), 1) << kept.join('\n').toStdString();
+    ASSERT_TRUE(kept[0].endsWith("-> Plant A/CT 1")) << kept[0].toStdString();
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/Relay"}, true);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(undo->text().contains("Assign 1 test to Plant A/Relay"))
+        << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_TRUE(told().startsWith("Undone: Assign 1 test to Plant A/Relay"))
+        << told().toStdString();
+    EXPECT_EQ(lines(varne("history", {}).out), before);
+    QStringList changes = history(ids[0]);
+    ASSERT_EQ(changes.size(), 3) << changes.join('\n').toStdString();
+    EXPECT_TRUE(changes[1].endsWith("Plant A/CT 1 -> Plant A/Relay")) << changes[1].toStdString();
+    EXPECT_TRUE(changes[2].endsWith("Plant A/Relay -> Plant A/CT 1")) << changes[2].toStdString();
+    EXPECT_EQ(copiedRows(), before);
+    redo->trigger();
+    EXPECT_EQ(history(ids[0]).size(), 4);
+    EXPECT_TRUE(history(ids[0]).back().endsWith("-> Plant A/Relay"));
+
+    // Another program has moved the test since: the undo is refused and changes nothing.
+    ASSERT_EQ(varne("assign", {"Plant A/CT 1", "--move", "--test", ids[0]}).exitCode, 0);
+    const QStringList moved = lines(varne("history", {}).out);
+    undo->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_TRUE(told().startsWith("Not undone: Assign 1 test to Plant A/Relay: "))
+        << told().toStdString();
+    EXPECT_TRUE(told().contains("another program changed it")) << told().toStdString();
+    EXPECT_EQ(lines(varne("history", {}).out), moved);
+    EXPECT_EQ(history(ids[0]).size(), 5);
+    EXPECT_FALSE(undo->isEnabled()) << "the refused change is no longer offered";
+
+    // Five tests unassigned: the undo asks first with their count; cancelled, nothing changes.
+    ids = selectRows(0, 4);
+    dropSelectionOn({AssetScope::Kind::Asset, "Plant A/Relay"}, true);
+    const QStringList assigned = lines(varne("history", {}).out);
+    ids = selectRows(0, 4);
+    answer(QMessageBox::Yes, 5);
+    window_.action("unassign")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList unassigned = lines(varne("history", {}).out);
+    ASSERT_NE(unassigned, assigned);
+    answer(QMessageBox::Cancel, 5);
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), unassigned);
+    answer(QMessageBox::Yes, 5);
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), assigned);
+    EXPECT_EQ(copiedRows(), assigned);
+    answer(QMessageBox::Yes, 5);
+    redo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(lines(varne("history", {}).out), unassigned);
+}
+
+TEST_P(RecordsAssetsTest, UndoAndRedoOfAssetsAreNewChangesRefusedWhenAnotherProgramChangedThem) {
+    openFilled();
+    QAction* undo = window_.action("undo");
+    QAction* redo = window_.action("redo");
+    const auto fields = [&] { return assetFields(location()); };
+    const auto yes = [&](const char* asked) {
+        modal_.next<QMessageBox>([asked](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(asked)) << box.text().toStdString();
+            box.button(QMessageBox::Yes)->click();
+        });
+    };
+    const QStringList empty = fields();
+
+    // Added with the two levels above it that were missing: undone, all three go (once asked).
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        QTest::keyClicks(&d.pathEdit(), "North/Bay 1/Relay A");
+        d.kindBox().setCurrentIndex(d.kindBox().findData("relay"));
+        QTest::keyClicks(&d.makerEdit(), "Norden");
+        clickOk(d.buttons());
+    });
+    window_.action("newAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList added = fields();
+    ASSERT_EQ(added.size(), empty.size() + 3);
+    yes("Remove the asset North and the 2 assets with it again?");
+    undo->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(fields(), empty);
+    EXPECT_TRUE(told().startsWith("Undone: Add the asset North/Bay 1/Relay A"))
+        << told().toStdString();
+    redo->trigger();
+    EXPECT_EQ(fields(), added);
+
+    // Renamed, undone and redone.
+    clickNode({AssetScope::Kind::Asset, "North/Bay 1"});
+    modal_.next<records::AssetEditorDialog>([](records::AssetEditorDialog& d) {
+        d.pathEdit().setText("North/Bay 7");
+        clickOk(d.buttons());
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    const QStringList renamed = fields();
+    undo->trigger();
+    EXPECT_EQ(fields(), added);
+    redo->trigger();
+    EXPECT_EQ(fields(), renamed);
+
+    // Removed with an expectation: undone, both are back.
+    ASSERT_EQ(varne("expect", {"North/Bay 7/Relay A", "--test-kind", "Pick Up", "--quantity",
+                               "Pick up", "--min", "0.5A"})
+                  .exitCode,
+              0);
+    const QStringList expectations = lines(varne("expect", {"North/Bay 7/Relay A", "--list"}).out);
+    window_.action("reload")->trigger();
+    clickNode({AssetScope::Kind::Asset, "North/Bay 7/Relay A"});
+    yes("Remove the asset North/Bay 7/Relay A?");
+    window_.action("removeAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    ASSERT_EQ(fields().size(), renamed.size() - 1);
+    undo->trigger();
+    EXPECT_EQ(fields(), renamed);
+    EXPECT_EQ(lines(varne("expect", {"North/Bay 7/Relay A", "--list"}).out), expectations);
+
+    // Another program changed the renamed bay since: taking the rename back is refused.
+    ASSERT_EQ(varne("asset", {"edit", "North/Bay 7", "--serial", "B7"}).exitCode, 0);
+    const QStringList changed = fields();
+    ASSERT_TRUE(undo->text().contains("Rename the asset North/Bay 1 to North/Bay 7"))
+        << undo->text().toStdString();
+    undo->trigger();
+    EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Error);
+    EXPECT_TRUE(told().startsWith("Not undone: Rename the asset North/Bay 1 to North/Bay 7: "))
+        << told().toStdString();
+    EXPECT_EQ(fields(), changed);
+}
+
+// An expectation added in the asset editor, taken back and made again; taking it back is refused
+// once another program has removed it.
+TEST_P(RecordsAssetsTest, AnExpectationAddedIsTakenBackAndMadeAgain) {
+    openFilled();
+    const QStringList rule{"--test-kind", "CT Test", "--quantity", "Ratio", "--min", "0.5"};
+    ASSERT_EQ(varne("expect", QStringList{"Plant A/CT 1"} + rule).exitCode, 0);
+    const auto listed = [&] { return lines(varne("expect", {"Plant A/CT 1", "--list"}).out); };
+    const QStringList added = listed();
+    ASSERT_EQ(added.size(), 1);
+    QStringList told;
+    records::UndoContext context{[&] { return std::optional(location()); },
+                                 [&](const QString& text, bool) { told << text; }, [] {}};
+    assessment::ExpectationText text;
+    text.testKind = "CT Test";
+    text.quantity = "Ratio";
+    text.min = "0.5";
+    QUndoStack& stack = window_.changes().undoStack();
+    stack.push(std::make_unique<records::ExpectationCommand>(
+                   context, "Add an expectation to Plant A/CT 1",
+                   records::ExpectationCommand::Kind::Added, "Plant A/CT 1", text)
+                   .release()); // made already: nothing changes
+    EXPECT_EQ(listed(), added);
+    stack.undo();
+    EXPECT_FALSE(listed().join('\n').contains("Ratio")) << listed().join('\n').toStdString();
+    EXPECT_EQ(told.last(), "Undone: Add an expectation to Plant A/CT 1.");
+    stack.redo();
+    EXPECT_EQ(listed(), added);
+    ASSERT_EQ(varne("expect", {"Plant A/CT 1", "--remove", "1"}).exitCode, 0);
+    const QStringList removed = listed();
+    stack.undo();
+    EXPECT_TRUE(told.last().startsWith("Not undone: Add an expectation to Plant A/CT 1: "))
+        << told.last().toStdString();
+    EXPECT_EQ(listed(), removed);
+    EXPECT_FALSE(stack.canUndo());
 }
 
 TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {

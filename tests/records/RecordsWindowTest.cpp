@@ -6,6 +6,7 @@
 #include "records/CurvePlotWidget.h"
 #include "records/DownloadFromTester.h"
 #include "records/LibraryChoice.h"
+#include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
@@ -142,6 +143,39 @@ TEST_P(RecordsWindowTest, TheValueBoxShowsTheRowsOfValue) {
     EXPECT_TRUE(bar.valueBox()->text().isEmpty());
     EXPECT_TRUE(bar.valueBox()->problem().isEmpty());
     EXPECT_EQ(window_.model().rowCount(), 50);
+}
+
+TEST_P(RecordsWindowTest, TheSearchBoxFindsATestByItsIdOrAPrefixAsVarneShowDoes) {
+    openFilled();
+    const auto search = [&](const QString& text) {
+        window_.filterBar().searchBox()->clear();
+        QTest::keyClicks(window_.filterBar().searchBox(), text);
+        QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    };
+    const QString fingerprint = window_.model().rowAt(7)->fingerprint;
+    const QString id = window_.model().data(window_.model().index(7, 0)).toString();
+    ASSERT_EQ(id.size(), 10);
+    for (const QString& typed : {id, id.toUpper(), fingerprint, id.left(6) + " " + id.mid(6)}) {
+        search(typed);
+        EXPECT_EQ(copiedRows(), lines(varne("history", {"--search", typed}).out))
+            << typed.toStdString();
+    }
+    search(id);
+    ASSERT_EQ(window_.model().rowCount(), 1);
+    EXPECT_EQ(window_.model().rowAt(0)->fingerprint, fingerprint);
+    const ProcessResult shown = varne("show", {id});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.constData();
+    EXPECT_TRUE(shown.out.contains(fingerprint.toUtf8()));
+
+    // Six digits, the shortest ID varne show takes: every test whose ID starts with them.
+    search(id.left(6));
+    ASSERT_GE(window_.model().rowCount(), 1);
+    for (int row = 0; row < window_.model().rowCount(); ++row) {
+        EXPECT_TRUE(window_.model().rowAt(row)->fingerprint.startsWith(id.left(6)));
+    }
+    search(id.left(5));
+    EXPECT_EQ(copiedRows(), lines(varne("history", {"--search", id.left(5)}).out))
+        << "fewer digits are searched as text only";
 }
 
 TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
@@ -362,6 +396,25 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
         << window_->messageBar().text().toStdString();
     EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 2);
     EXPECT_EQ(window_->model().rowCount(), 0) << "nothing new in the latest download";
+}
+
+// With the library open before the download: every test it added stays selected, also after the
+// window has next looked for other programs' downloads.
+TEST_P(RecordsDownloadTest, EveryTestADownloadAddsStaysSelected) {
+    const auto earlier = madeDownload(0, 12);
+    writeFile(path("earlier.bin"), QByteArray(reinterpret_cast<const char*>(earlier.data()),
+                                              static_cast<qsizetype>(earlier.size())));
+    ASSERT_EQ(varne("import", {path("earlier.bin")}).exitCode, 0);
+    ASSERT_TRUE(window_->openLibrary(libraryUrl()));
+    window_->table().selectRow(3);
+
+    download("library");
+    ASSERT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    QTest::qWait(records::LibraryWatcher::kCheckIntervalMs + 1000);
+    EXPECT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29)
+        << "a later look at the library keeps the selection";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsDownloadTest,
