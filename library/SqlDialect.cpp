@@ -1,5 +1,7 @@
 #include "library/SqlDialect.h"
 
+#include "base/PathText.h"
+
 namespace varne::library {
 
 namespace {
@@ -33,7 +35,7 @@ QString SqlDialect::driverName() const {
 
 void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        db.setDatabaseName(sqliteUri(location.file.string()));
+        db.setDatabaseName(sqliteUri(TextOfPath(location.file)));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1;QSQLITE_OPEN_URI").arg(kTimeoutSeconds * 1000));
         return;
