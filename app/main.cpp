@@ -1,6 +1,6 @@
 // The dialog program a technician starts.
 
-#include "app/ProcProcessList.h"
+#include "app/SystemProcessList.h"
 #include "app/ReportApp.h"
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::error_code error;
-        workDirectory = fs::absolute(varne::FileNameOf(value), error);
+        workDirectory = fs::absolute(varne::ShortcutFileNameOf(value), error);
         if (error) {
             std::fprintf(stderr, "orvex_report: can not use the folder %s: %s\n",
                          varne::TerminalTextOf(value).c_str(), error.message().c_str());
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    varne::ProcProcessList processes;
+    varne::SystemProcessList processes;
     varne::MessageBoxSink messages;
     varne::CReportApp reportApp({processes, messages, workDirectory,
                                  workDirectory ? varne::ShippedConfigureDirectory() : fs::path()});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace varne {
 
 // Every number the program writes (reports, sidecars, messages) uses the C conventions, a point
@@ -19,7 +21,12 @@ public:
     CNumberScope& operator=(const CNumberScope&) = delete;
 
 private:
+#ifdef _WIN32
+    int perThread_ = 0;   // the C runtime's per-thread setting before the scope
+    std::string numeric_; // the thread's numeric locale before the scope
+#else
     void* previous_; // the thread's locale_t before the scope
+#endif
 };
 
 } // namespace varne

@@ -2,6 +2,10 @@
 
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace varne {
 
 namespace fs = std::filesystem;
@@ -17,11 +21,20 @@ fs::path ShippedConfigureDirectory(const fs::path& executableDirectory) {
 }
 
 fs::path ShippedConfigureDirectory() {
+#ifdef _WIN32
+    std::wstring name(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size()) {
+        return {};
+    }
+    const fs::path executable(name.substr(0, length));
+#else
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (error) {
         return {};
     }
+#endif
     return ShippedConfigureDirectory(executable.parent_path());
 }
 

@@ -12,14 +12,18 @@
 #include "library/AssetPath.h"
 #include "library/AssignmentText.h"
 #include "link/DownloadReplies.h"
-#include "link/SysfsSerialDeviceMap.h"
-#include "report/desktop/XdgDocumentOpener.h"
+#include "link/SystemSerialDeviceMap.h"
+#include "report/desktop/SystemDocumentOpener.h"
 #include "report/files/FileNameText.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
 #include <memory>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace varne::cli {
 
@@ -193,14 +197,18 @@ int runGet(const QStringList& arguments) {
         return exitCode;
     }
 
+#ifdef _WIN32
+    const bool terminal = ::_isatty(::_fileno(stderr)) != 0;
+#else
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
+#endif
     ProgressLine progress(terminal);
     TickTrace trace;
-    std::unique_ptr<XdgDocumentOpener> opener;
+    std::unique_ptr<SystemDocumentOpener> opener;
     if (options->open) {
         opener = options->output == ReportOutput::Pdf
-                     ? std::make_unique<XdgDocumentOpener>("application/pdf")
-                     : std::make_unique<XdgDocumentOpener>();
+                     ? std::make_unique<SystemDocumentOpener>("application/pdf")
+                     : std::make_unique<SystemDocumentOpener>();
     }
 
     TesterDownloadOptions download;
@@ -225,7 +233,7 @@ int runGet(const QStringList& arguments) {
     download.observer = options->trace ? &trace : nullptr;
 
     ConsoleMessageSink messages;
-    SysfsSerialDeviceMap deviceMap;
+    SystemSerialDeviceMap deviceMap;
     ConsoleButton button(terminal);
     TesterDownload tester(std::move(download), deviceMap, button, messages);
     if (options->asset) { // a mistyped asset costs no download

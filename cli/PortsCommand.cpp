@@ -5,7 +5,7 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "link/PortDiscovery.h"
-#include "link/SysfsSerialDeviceMap.h"
+#include "link/SystemSerialDeviceMap.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 // /dev/serial/by-id names, by the device they point at.
 std::map<std::string, std::string> stableNames(const fs::path& byIdDirectory) {
     std::map<std::string, std::string> names;
@@ -38,6 +39,42 @@ const char* describeDeviceName(const std::string& name) {
     return SysfsSerialDeviceMap::linuxDriverFor(name).empty() ? "unknown bridge"
                                                               : "a tty bound to cp210x";
 }
+
+void PrintPorts(const SysfsSerialDeviceMap& deviceMap) {
+    const auto ports = deviceMap.listPorts();
+    const auto byId = stableNames("/dev/serial/by-id");
+    std::printf("Serial ports:\n");
+    if (ports.empty()) {
+        std::printf("  none\n");
+    }
+    for (const SysfsSerialPort& port : ports) {
+        std::printf("  %-14s driver %-12s", port.devicePath.c_str(), port.driver.c_str());
+        if (!port.usbVendorProduct.empty()) {
+            std::printf(" usb %s %s", port.usbVendorProduct.c_str(), port.usbProduct.c_str());
+        }
+        std::printf("\n");
+        if (auto it = byId.find(port.devicePath); it != byId.end()) {
+            std::printf("  %-14s also %s\n", "", it->second.c_str());
+        }
+    }
+}
+#else
+// On Windows the bridge names are the registry map's own.
+const char* describeDeviceName(const std::string& /*name*/) {
+    return "looked up in the registry's SERIALCOMM map";
+}
+
+void PrintPorts(const RegistrySerialDeviceMap& deviceMap) {
+    const auto ports = deviceMap.listPorts();
+    std::printf("Serial ports (the registry's SERIALCOMM map):\n");
+    if (ports.empty()) {
+        std::printf("  none\n");
+    }
+    for (const auto& [device, port] : ports) {
+        std::printf("  %-14s %s\n", port.c_str(), device.c_str());
+    }
+}
+#endif
 
 // The configuration is read for what discovery looks up; what the label file is for (the Word
 // report) is no concern of this command.
@@ -69,23 +106,8 @@ int runPorts(const QStringList& arguments) {
     Configuration config;
     ReadConfigFiles(paths, config, messages);
 
-    SysfsSerialDeviceMap deviceMap;
-    const auto ports = deviceMap.listPorts();
-    const auto byId = stableNames("/dev/serial/by-id");
-    std::printf("Serial ports:\n");
-    if (ports.empty()) {
-        std::printf("  none\n");
-    }
-    for (const SysfsSerialPort& port : ports) {
-        std::printf("  %-14s driver %-12s", port.devicePath.c_str(), port.driver.c_str());
-        if (!port.usbVendorProduct.empty()) {
-            std::printf(" usb %s %s", port.usbVendorProduct.c_str(), port.usbProduct.c_str());
-        }
-        std::printf("\n");
-        if (auto it = byId.find(port.devicePath); it != byId.end()) {
-            std::printf("  %-14s also %s\n", "", it->second.c_str());
-        }
-    }
+    SystemSerialDeviceMap deviceMap;
+    PrintPorts(deviceMap);
 
     std::printf("\nPort file %s: ", paths.portFilePath.c_str());
     std::error_code ec;

@@ -38,7 +38,9 @@ constexpr std::array commands{
     Command{"library", "back up, check and upgrade the record library", varne::cli::runLibrary},
     Command{"ports", "list serial ports and the one discovery picks", varne::cli::runPorts},
     Command{"render", "write a report from a saved report image", varne::cli::runRender},
+#ifndef _WIN32
     Command{"simulate", "act as a tester on a pseudo-terminal", varne::cli::runSimulate},
+#endif
 };
 
 // What a command that printed its result returns: a result that did not reach standard

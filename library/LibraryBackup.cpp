@@ -1,5 +1,7 @@
 #include "library/LibraryBackup.h"
 
+#include "base/PathText.h"
+
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SqlDialect.h"
@@ -87,7 +89,7 @@ void copySqlite(RecordLibrary& library, const fs::path& partial, const fs::path&
     if (!vacuum.prepare(QStringLiteral("VACUUM INTO ?"))) {
         failWrite(output, vacuum.lastError().text().toStdString());
     }
-    vacuum.addBindValue(SqliteUri(partial.string()));
+    vacuum.addBindValue(SqliteUri(TextOfPath(partial)));
     if (!vacuum.exec()) {
         failWrite(output, vacuum.lastError().text().toStdString());
     }

@@ -1,5 +1,7 @@
 #include "library/LibraryLocation.h"
 
+#include "base/PathText.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -187,7 +189,7 @@ std::optional<LibraryLocation> parsePostgresUrl(std::string_view rest, std::stri
 
 std::string LibraryLocation::describe() const {
     if (engine == Engine::SQLite) {
-        return file.string();
+        return TextOfPath(file);
     }
     std::string text = "postgresql://";
     if (!user.empty()) {
@@ -223,7 +225,7 @@ std::optional<LibraryLocation> ParseLibraryLocation(const std::string& text, std
         return std::nullopt;
     }
     LibraryLocation location;
-    location.file = std::filesystem::absolute(text);
+    location.file = std::filesystem::absolute(PathOfText(text));
     return location;
 }
 

@@ -6,7 +6,7 @@
 #include "report/model/RecordFingerprint.h"
 #include "report/model/TestRecordDecoder.h"
 
-#include <sys/stat.h>
+#include <QFileInfo>
 
 namespace varne::library {
 
@@ -45,9 +45,8 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
 
     SavedDownload saved;
     QDateTime time;
-    if (struct stat status{}; ::stat(file.c_str(), &status) == 0) {
-        time = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(status.st_mtim.tv_sec) * 1000 +
-                                              status.st_mtim.tv_nsec / 1'000'000);
+    if (const QFileInfo info(file); info.exists()) {
+        time = info.lastModified();
     }
     std::string port;
     std::uint8_t recordedHandshake = 7;

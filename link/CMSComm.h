@@ -2,15 +2,19 @@
 
 #include <QByteArray>
 #include <QObject>
-#include <QSerialPort>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace varne {
 
-// The serial control the driver was written against, kept property for property over
-// QSerialPort. Properties set while the port is closed take effect when it opens. Operations
-// that the control would raise an error for return false and leave the reason in lastError().
+// Why a port could not be opened, as far as the driver tells the user apart.
+enum class CommPortError { None, NotFound, Permission, Other };
+
+// The serial control the driver was written against, kept property for property over the
+// system's serial port (Qt SerialPort on Linux, the Win32 communications API on Windows).
+// Properties set while the port is closed take effect when it opens. Operations that the control
+// would raise an error for return false and leave the reason in lastError().
 class CMSComm : public QObject {
     Q_OBJECT
 
@@ -23,13 +27,14 @@ public:
     explicit CMSComm(QObject* parent = nullptr);
     ~CMSComm() override;
 
-    // A port is named by its device path on Linux (CommPort is then informational).
+    // A port is named by its device path on Linux and by its COM name on Windows (CommPort is
+    // then informational).
     void SetPortName(const QString& name) { portName_ = name; }
     QString GetPortName() const { return portName_; }
     void SetCommPort(std::int16_t number) { commPort_ = number; }
     std::int16_t GetCommPort() const { return commPort_; }
 
-    // The control's buffer sizes, kept as numbers: QSerialPort's own read buffer stays
+    // The control's buffer sizes, kept as numbers: the driver's own read buffer stays
     // unlimited, or a 5121-byte reply would be cut at InBufferSize.
     void SetInBufferSize(std::int16_t size) { inBufferSize_ = size; }
     std::int16_t GetInBufferSize() const { return inBufferSize_; }
@@ -53,7 +58,7 @@ public:
     bool GetRTSEnable() const { return rtsEnable_; }
 
     bool SetPortOpen(bool open);
-    bool GetPortOpen() const { return port_.isOpen(); }
+    bool GetPortOpen() const;
 
     std::int32_t GetInBufferCount() const;
     QByteArray GetInput();
@@ -69,7 +74,7 @@ public:
 
     // Why the last failed operation failed, in words for the user.
     const QString& lastError() const { return lastError_; }
-    QSerialPort::SerialPortError lastPortError() const { return lastPortError_; }
+    CommPortError lastPortError() const { return lastPortError_; }
 
 signals:
     // Bytes were received (CommEvent reads kCommEventReceive), or the device went away
@@ -77,18 +82,22 @@ signals:
     void OnComm();
 
 private:
+    class Port; // the system's port: one per platform
+
     bool applyLineControl();
     bool fail(const QString& reason);
-    void noteError(QSerialPort::SerialPortError error);
+    void noteLoss(const QString& reason);
     void closeLostPort();
+    void bytesArrived();
+    void receiveEvent();
 
-    QSerialPort port_;
+    std::unique_ptr<Port> port_;
     QString portName_;
     QString settings_ = QStringLiteral("9600,n,8,1");
     qint32 baudRate_ = 9600;
-    QSerialPort::Parity parity_ = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits_ = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits_ = QSerialPort::OneStop;
+    char parity_ = 'n';      // n, e, o, m or s
+    int dataBits_ = 8;       // 5 to 8
+    int stopBitsTimes2_ = 2; // 2, 3 (1.5) or 4
     std::int16_t commPort_ = 1;
     std::int16_t inBufferSize_ = 1024;
     std::int16_t outBufferSize_ = 512;
@@ -99,7 +108,7 @@ private:
     bool rtsEnable_ = false;
     bool lossPending_ = false; // found gone inside the port's own read; closed right after
     QString lastError_;
-    QSerialPort::SerialPortError lastPortError_ = QSerialPort::NoError;
+    CommPortError lastPortError_ = CommPortError::None;
 };
 
 } // namespace varne

@@ -11,7 +11,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <utility>
 #include <vector>
 
@@ -105,12 +107,20 @@ int SerialPortDriver::OpenTesterPort() {
 }
 
 void SerialPortDriver::reportOpenFailure(const std::string& name) {
+#ifndef _WIN32
     if (isWindowsPortName(name)) {
         openFailure_ = name + " is a Windows port name; name the tester's device in the port "
                               "file instead, for example /dev/ttyUSB0";
-    } else if (comm_.lastPortError() == QSerialPort::DeviceNotFoundError) {
+        return;
+    }
+#endif
+    if (comm_.lastPortError() == CommPortError::NotFound) {
         openFailure_ = "no such port: " + name;
-    } else if (comm_.lastPortError() == QSerialPort::PermissionError) {
+    } else if (comm_.lastPortError() == CommPortError::Permission) {
+#ifdef _WIN32
+        // A COM port opens for one program at a time.
+        openFailure_ = name + " is in use by another program";
+#else
         errno = 0;
         if (::access(name.c_str(), R_OK | W_OK) != 0 && errno == EACCES) {
             openFailure_ = "permission denied on " + name +
@@ -125,6 +135,7 @@ void SerialPortDriver::reportOpenFailure(const std::string& name) {
                                 std::to_string(holders[i].pid) + ")";
             }
         }
+#endif
     } else {
         openFailure_ = "cannot open " + name + ": " + comm_.lastError().toStdString();
     }

@@ -63,14 +63,14 @@ public:
     }
 
 private:
-    XdgDocumentOpener word_;
-    XdgDocumentOpener pdf_{"application/pdf"};
+    SystemDocumentOpener word_;
+    SystemDocumentOpener pdf_{"application/pdf"};
 };
 
 DownloadFromTester::DownloadFromTester(Setup setup, QObject* parent)
     : QObject(parent),
       action_(QIcon::fromTheme(QStringLiteral("document-save")), tr("&Download from Tester"), this),
-      systemDevices_(setup.deviceMap == nullptr ? std::make_unique<SysfsSerialDeviceMap>()
+      systemDevices_(setup.deviceMap == nullptr ? std::make_unique<SystemSerialDeviceMap>()
                                                 : nullptr),
       desktopOpener_(setup.opener == nullptr ? std::make_unique<ByTypeOpener>() : nullptr),
       button_(std::make_unique<Button>(*this)), messages_(std::make_unique<Messages>(*this)),

@@ -4,8 +4,8 @@
 #include "download/DownloadTicker.h"
 #include "download/TesterDownload.h"
 #include "link/GetReportButton.h"
-#include "link/SysfsSerialDeviceMap.h"
-#include "report/desktop/XdgDocumentOpener.h"
+#include "link/SystemSerialDeviceMap.h"
+#include "report/desktop/SystemDocumentOpener.h"
 
 #include <QAction>
 #include <QObject>
@@ -71,7 +71,7 @@ private:
     QStringList told_;
     bool failure_ = false;
     std::size_t reportsBefore_ = 0;
-    std::unique_ptr<SysfsSerialDeviceMap> systemDevices_;
+    std::unique_ptr<SystemSerialDeviceMap> systemDevices_;
     std::unique_ptr<ByTypeOpener> desktopOpener_;
     std::unique_ptr<Button> button_;
     std::unique_ptr<Messages> messages_;

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::error_code error;
-        const fs::path folder = fs::absolute(varne::FileNameOf(value), error);
+        const fs::path folder = fs::absolute(varne::ShortcutFileNameOf(value), error);
         const auto problem =
             error
                 ? std::optional<std::string>("can not use the folder " +

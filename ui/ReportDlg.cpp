@@ -1,10 +1,10 @@
 #include "ui/ReportDlg.h"
 
 #include "base/MessageSink.h"
-#include "link/SysfsSerialDeviceMap.h"
+#include "link/SystemSerialDeviceMap.h"
 #include "link/TimerTick.h"
 #include "link/UiStepController.h"
-#include "report/desktop/XdgDocumentOpener.h"
+#include "report/desktop/SystemDocumentOpener.h"
 #include "ui/AboutDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/ProductInfo.h"
@@ -59,13 +59,13 @@ QFont dialogFont(bool bold) {
 } // namespace
 
 CReportDlg::CReportDlg(MessageSink& messages, QWidget* parent)
-    : CReportDlg(messages, std::make_unique<SysfsSerialDeviceMap>(), nullptr, parent) {}
+    : CReportDlg(messages, std::make_unique<SystemSerialDeviceMap>(), nullptr, parent) {}
 
 CReportDlg::CReportDlg(MessageSink& messages, std::unique_ptr<SerialDeviceMap> deviceMap,
                        std::unique_ptr<DocumentOpener> opener, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), messages_(messages),
       deviceMap_(std::move(deviceMap)),
-      opener_(opener ? std::move(opener) : std::make_unique<XdgDocumentOpener>()),
+      opener_(opener ? std::move(opener) : std::make_unique<SystemDocumentOpener>()),
       m_skin(QString::fromUtf8(kSkinResourcePath)), m_title(this), m_groupFormat(this),
       m_radioWord(this), m_radioText(this), m_btnRefresh(this), m_btnAbout(this), m_btnExit(this),
       m_btnGetReport(this), buttonView_(m_btnGetReport),

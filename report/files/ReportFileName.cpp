@@ -18,7 +18,11 @@ std::filesystem::path ReportFileName(const std::filesystem::path& directory,
                                      const std::string& extension, int number) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     char stamp[32] = {};
     std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &local);
     std::string name = std::string("Varne_Report_") + stamp;
