@@ -1,7 +1,7 @@
 // The dialog program a technician starts.
 
-#include "app/SystemProcessList.h"
 #include "app/ReportApp.h"
+#include "app/SystemProcessList.h"
 #include "base/CNumberConventions.h"
 #include "base/ProgramVersion.h"
 #include "base/ShippedDefaults.h"

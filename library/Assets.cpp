@@ -11,9 +11,9 @@
 
 #include <QString>
 #include <algorithm>
-#include <unordered_map>
 #include <cctype>
 #include <tuple>
+#include <unordered_map>
 
 namespace varne::library {
 

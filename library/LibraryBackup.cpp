@@ -1,7 +1,6 @@
 #include "library/LibraryBackup.h"
 
 #include "base/PathText.h"
-
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SqlDialect.h"

@@ -35,9 +35,9 @@ QString SqlDialect::driverName() const {
 void SqlDialect::configure(QSqlDatabase& db, const LibraryLocation& location,
                            SqliteOpen open) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
-        db.setDatabaseName(SqliteUri(TextOfPath(location.file)) +
-                           (open == SqliteOpen::Immutable ? QStringLiteral("?immutable=1")
-                                                          : QString()));
+        db.setDatabaseName(
+            SqliteUri(TextOfPath(location.file)) +
+            (open == SqliteOpen::Immutable ? QStringLiteral("?immutable=1") : QString()));
         // No busy timeout: RecordLibrary installs a busy handler that waits as long as another
         // program's change takes.
         db.setConnectOptions(

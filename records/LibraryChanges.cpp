@@ -15,8 +15,8 @@
 #include "records/AssignDialog.h"
 #include "records/LibraryEdit.h"
 #include "records/NoteDialog.h"
-#include "records/WindowWording.h"
 #include "records/UndoCommands.h"
+#include "records/WindowWording.h"
 #include "report/model/RecordFingerprint.h"
 
 #include <QApplication>

@@ -37,9 +37,9 @@ std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::p
                                                         const std::string& extension,
                                                         std::span<const char> bytes,
                                                         std::string& error) {
-    if (!MakeOwnOutputFolder(directory, error)) {
-        return std::nullopt;
-    }
+    // A folder that cannot be made is told by the write of the report's file, with its name.
+    std::string ignored;
+    MakeOwnOutputFolder(directory, ignored);
     for (int number = 1; number <= kMostReportsInOneSecond; ++number) {
         const auto candidate = ReportFileName(directory, now, extension, number);
         switch (writeNewFile(candidate, bytes, error)) {

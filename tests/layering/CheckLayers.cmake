@@ -10,7 +10,7 @@ set(layers
 
 # Folders whose sources go into varne_core, less the files that carry an outside part.
 set(core_folders base link report/image report/model report/text assessment export)
-set(outside_part_files link/CMSComm link/SerialPortDriver)
+set(outside_part_files link/CMSComm link/CMSCommQt link/CMSCommWin32 link/SerialPortDriver)
 
 function(folder_of path out)
     if(path MATCHES "^report/([a-z]+)/")

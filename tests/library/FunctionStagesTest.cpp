@@ -117,15 +117,18 @@ TEST_P(FunctionStagesTest, TheStagesOfARelayAreFiledByValueAssessedApartAndRolle
 
     // The high-set stage's six months run out first: the relay is due then, and the stages are
     // not listed apart.
-    EXPECT_EQ(run("due", {"--today", "2027-05-01", "--within", "30"}).toStdString(),
-              ("due | 2027-05-04 | " + relay + " | 2026-11-04\n").toStdString());
-    EXPECT_TRUE(run("asset", {"list", relay})
-                    .startsWith(relay + " | relay | - | 0 | 2026-11-04 | 2027-05-04"))
+    EXPECT_EQ(
+        run("due", {"--today", "2027-05-01", "--within", "30"}).toStdString(),
+        ("due | 2027-05-04 | " + relay + " | 2026-11-04 (pass) | 2026-11-04\n").toStdString());
+    EXPECT_TRUE(
+        run("asset", {"list", relay})
+            .startsWith(relay + " | relay | - | 0 | 2026-11-04 (pass) | 2026-11-04 | 2027-05-04"))
         << run("asset", {"list", relay}).toStdString();
-    // A stage never tested keeps its relay due.
+    // A stage never tested keeps its relay due: its latest test is still the stages' latest,
+    // and its due date counts from none.
     run("asset", {"add", relay + "/I0>", "--kind", "function"});
     EXPECT_EQ(run("due", {"--today", "2026-12-01", "--within", "0"}).toStdString(),
-              ("never tested | - | " + relay + " | -\n").toStdString());
+              ("never tested | - | " + relay + " | 2026-11-04 (pass) | -\n").toStdString());
 
     for (const QStringList& bad :
          {QStringList{"history", "--value", "Pick up 4A..6A"},

@@ -82,7 +82,10 @@ TEST_P(RecordsLiveLibraryTest, ADownloadImportedAfterExportsShowsAndIsExported) 
         SCOPED_TRACE(assignFirst ? "a test assigned in the window first" : "exports only");
         const int first = assignFirst ? 60 : 30;
         if (assignFirst) {
-            window_.table().selectRow(2);
+            // Selected as a click would, whatever modifier keys an earlier test left pressed.
+            window_.table().selectionModel()->setCurrentIndex(window_.model().index(2, 0),
+                                                              QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
             window_.changes().assignTests(
                 "North/Bay 1/Feeder relay",
                 window_.changes().testsOf({window_.model().rowAt(2)->fingerprint}), false);
