@@ -45,7 +45,7 @@ expect $'late=\nlink-closed' varne simulate --fault l
 expect "" varne get --trace ""
 expect $'add\nedit\nremove\nlist' varne asset ""
 expect $'backup\ncheck\nupgrade' varne library ""
-expect $'relay\nct\nbreaker\nmeter\nother' varne asset add X --kind ""
+expect $'relay\nct\nbreaker\nmeter\nother\nfunction' varne asset add X --kind ""
 expect "" varne assign X --test ""
 # --port: the serial devices there are, and any path typed from /.
 devices=$(for d in /dev/ttyUSB* /dev/ttyACM* /dev/serial/by-id/*; do if [ -e "$d" ]; then echo "$d"; fi; done)
