@@ -2,8 +2,9 @@
 
 #include "base/WideText.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <tlhelp32.h>
 
 namespace varne {
 

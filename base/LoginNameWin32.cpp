@@ -1,11 +1,12 @@
 #include "base/LoginName.h"
-
-#include <windows.h>
-#define SECURITY_WIN32
 #include "base/WideText.h"
 
-#include <secext.h>
 #include <vector>
+#include <windows.h>
+
+// The account's display name: secext.h, after windows.h, for user-mode code.
+#define SECURITY_WIN32
+#include <secext.h>
 
 namespace varne {
 

@@ -1,6 +1,7 @@
 #include "cli/CommandConfiguration.h"
 
 #include "base/ConfigureFolder.h"
+#include "base/PathText.h"
 
 #include <cstdio>
 
@@ -12,7 +13,7 @@ ConfigPaths findCommandConfiguration(const char* command) {
         std::fprintf(stderr,
                      "%s: the working directory has no Configure/ folder; using the shipped "
                      "defaults in %s\n",
-                     command, place.shippedDefaults.c_str());
+                     command, TextOfPath(place.shippedDefaults).c_str());
     }
     return place.paths;
 }

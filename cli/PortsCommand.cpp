@@ -1,5 +1,6 @@
 #include "base/ConfigFiles.h"
 #include "base/MessageSink.h"
+#include "base/PathText.h"
 #include "cli/Command.h"
 #include "cli/CommandConfiguration.h"
 #include "cli/CommandUsage.h"
@@ -109,7 +110,7 @@ int runPorts(const QStringList& arguments) {
     SystemSerialDeviceMap deviceMap;
     PrintPorts(deviceMap);
 
-    std::printf("\nPort file %s: ", paths.portFilePath.c_str());
+    std::printf("\nPort file %s: ", TextOfPath(paths.portFilePath).c_str());
     std::error_code ec;
     if (!fs::exists(paths.portFilePath, ec)) {
         std::printf("missing\n");

@@ -5,6 +5,12 @@ function(varne_warnings target)
     if(VARNE_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()
+    if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+        # GCC 12 warns of overlapping copies inside its own std::string at -O2 in the mingw
+        # build (a false positive of the optimiser, mended in GCC 13).
+        target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds
+                                                 -Wno-stringop-overread)
+    endif()
 endfunction()
 
 if(VARNE_SANITIZE)

@@ -6,6 +6,7 @@
 // the library answers exactly what a plain filter over all its tests gives, in the same order.
 
 #include "FuzzSupport.h"
+#include "cli/CommandUsage.h"
 #include "cli/LibraryAccess.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
@@ -152,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     arguments += text.split('\n');
     QCommandLineParser parser;
     const cli::RecordFilterOptions options;
-    options.addTo(parser);
+    cli::CommandUsage usage("varne history");
+    options.addTo(usage, parser);
     if (!parser.parse(arguments)) {
         VARNE_FUZZ_CHECK(!parser.errorText().isEmpty());
         return 0;

@@ -13,9 +13,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 namespace varne::library {
 
@@ -35,6 +40,24 @@ public:
         const fs::path folder = output.has_parent_path() ? output.parent_path() : fs::path(".");
         static std::atomic<unsigned> counter{0};
         for (int attempt = 0; attempt < 100; ++attempt) {
+#ifdef _WIN32
+            path_ = folder / (".varne-backup-" + std::to_string(GetCurrentProcessId()) + "-" +
+                              std::to_string(counter++) + ".tmp");
+            const HANDLE made = CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (made != INVALID_HANDLE_VALUE) {
+                CloseHandle(made);
+                error_ = 0;
+                return;
+            }
+            const DWORD failure = GetLastError();
+            error_ = failure == ERROR_PATH_NOT_FOUND ? ENOENT
+                     : failure == ERROR_FILE_EXISTS  ? EEXIST
+                                                     : EACCES;
+            if (error_ != EEXIST) {
+                return;
+            }
+#else
             path_ = folder / (".varne-backup-" + std::to_string(::getpid()) + "-" +
                               std::to_string(counter++) + ".tmp");
             const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -47,6 +70,7 @@ public:
             if (errno != EEXIST) {
                 return;
             }
+#endif
         }
     }
     ~PartialCopy() {
@@ -54,16 +78,23 @@ public:
             for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
                 fs::path file = path_;
                 file += suffix;
-                ::unlink(file.c_str());
+                std::error_code ignored;
+                fs::remove(file, ignored);
             }
         }
     }
     PartialCopy(const PartialCopy&) = delete;
     PartialCopy& operator=(const PartialCopy&) = delete;
 
-    int error() const { return error_; }
-    const fs::path& path() const { return path_; }
-    void placed() { placed_ = true; }
+    int error() const {
+        return error_;
+    }
+    const fs::path& path() const {
+        return path_;
+    }
+    void placed() {
+        placed_ = true;
+    }
 
 private:
     fs::path path_;
@@ -72,7 +103,7 @@ private:
 };
 
 [[noreturn]] void failWrite(const fs::path& output, const std::string& reason) {
-    throw LibraryError("the copy " + output.string() + " cannot be written: " + reason);
+    throw LibraryError("the copy " + TextOfPath(output) + " cannot be written: " + reason);
 }
 
 void exec(QSqlDatabase& db, const QString& sql, const fs::path& output) {
@@ -203,6 +234,17 @@ void finishCopy(const fs::path& partial, const fs::path& output) {
         RecordLibrary copy(copyLocation, RecordLibrary::Access::Read);
         exec(copy.database(), QStringLiteral("PRAGMA journal_mode = DELETE"), output);
     }
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(partial.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool synced = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+    if (!synced) {
+        failWrite(output, "the copy could not be put on disk");
+    }
+#else
     const int fd = ::open(partial.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
         const int failure = errno;
@@ -212,10 +254,23 @@ void finishCopy(const fs::path& partial, const fs::path& output) {
         failWrite(output, std::strerror(failure));
     }
     ::close(fd);
+#endif
 }
 
 // Gives the copy the output's name unless that is taken; false when it is.
 bool claimName(PartialCopy& partial, const fs::path& output) {
+#ifdef _WIN32
+    // Without MOVEFILE_REPLACE_EXISTING the name is only taken when nothing holds it.
+    if (MoveFileExW(partial.path().c_str(), output.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        partial.placed();
+        return true;
+    }
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) {
+        return false;
+    }
+    failWrite(output, "system error " + std::to_string(failure));
+#else
     if (::renameat2(AT_FDCWD, partial.path().c_str(), AT_FDCWD, output.c_str(), RENAME_NOREPLACE) ==
         0) {
         partial.placed();
@@ -236,6 +291,7 @@ bool claimName(PartialCopy& partial, const fs::path& output) {
         return false;
     }
     failWrite(output, std::strerror(errno));
+#endif
 }
 
 long long countOf(RecordLibrary& library, const char* table) {

@@ -18,7 +18,11 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 #include <vector>
 
 namespace varne::library {
@@ -55,7 +59,26 @@ namespace fs = std::filesystem;
 // Whether this user may write `path` as the system answers: its permissions, and a read-only
 // mount (which even the superuser may not write).
 bool mayWrite(const fs::path& path) {
+#ifdef _WIN32
+    // A read-only file, or a folder the user may not make files in.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    }
+    const fs::path probe = path / (L".varne-write-" + std::to_wstring(GetCurrentProcessId()));
+    const HANDLE made = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (made == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(made);
+    return true;
+#else
     return ::access(path.c_str(), W_OK) == 0;
+#endif
 }
 
 fs::path folderOf(const fs::path& file) {

@@ -63,12 +63,14 @@ public:
         if (handle_ == INVALID_HANDLE_VALUE) {
             return GetLastError();
         }
-        // A read completes as soon as one byte waits, or after a short while without any, so
-        // the reader sees a request to stop.
+        // A read completes when the line has been quiet for a few milliseconds after a byte, or
+        // after a short while in all, so that bytes reach the owner at once and the reader sees
+        // a request to stop. (The "return at once with what waits" setting of MAXDWORD
+        // intervals is not kept by every driver.)
         COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = MAXDWORD;
-        timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-        timeouts.ReadTotalTimeoutConstant = 100;
+        timeouts.ReadIntervalTimeout = 5;
+        timeouts.ReadTotalTimeoutMultiplier = 0;
+        timeouts.ReadTotalTimeoutConstant = 50;
         timeouts.WriteTotalTimeoutConstant = 2000;
         if (!SetCommTimeouts(handle_, &timeouts) ||
             !PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT)) {

@@ -1,7 +1,8 @@
 #include "report/desktop/ShellDocumentOpener.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// after windows.h, whose types it uses
+#include <shellapi.h>
 
 namespace varne {
 

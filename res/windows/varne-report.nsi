@@ -14,7 +14,6 @@ RequestExecutionLevel admin
 !include "x64.nsh"
 !include "StrFunc.nsh"
 ${StrStr}
-${UnStrStr}
 ${UnStrRep}
 
 !define PRODUCT "Varne Report"

@@ -106,7 +106,9 @@ TEST_P(RecordsKeysTest, EveryShortcutOfTheWindowWorksFromEveryField) {
             window_.activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
             field->setFocus(Qt::OtherFocusReason);
-            ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }, 2000)) << name.toStdString();
+            QWidget* const focused = field; // a lambda may not take a structured binding
+            ASSERT_TRUE(waitFor([focused] { return focused->hasFocus(); }, 2000))
+                << name.toStdString();
             std::map<QString, std::unique_ptr<QSignalSpy>> spies;
             for (QAction* a : window_.findChildren<QAction*>() + window_.actions()) {
                 if (!a->objectName().isEmpty() && !spies.contains(a->objectName())) {
