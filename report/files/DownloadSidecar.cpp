@@ -37,9 +37,7 @@ fs::path SidecarPath(const fs::path& imagePath) {
 }
 
 std::string IsoLocalTime(const QDateTime& localTime) {
-    return localTime.toOffsetFromUtc(localTime.offsetFromUtc())
-        .toString(Qt::ISODate)
-        .toStdString();
+    return localTime.toOffsetFromUtc(localTime.offsetFromUtc()).toString(Qt::ISODate).toStdString();
 }
 
 std::string SidecarText(const RawImageRecord& record, std::span<const std::uint8_t> payload) {
@@ -105,6 +103,9 @@ std::optional<RawImageRecord> ParseSidecar(std::string_view text, std::string& r
                 "the time \"" + time.toString().left(40).toStdString() + "\" is no possible time";
             return std::nullopt;
         }
+        // A download's time is kept in whole seconds: a fraction given ("15:08,11" is 15:08
+        // and 0.11 minutes) is dropped here, so that the time written again is this one.
+        record.localTime = record.localTime.addMSecs(-record.localTime.time().msec());
     }
     record.port = json.value("port").toString().toStdString();
     return record;

@@ -59,12 +59,21 @@ TEST_F(WorkDirectoryTest, FirstUseMakesTheFolderAndCopiesTheDefaults) {
 TEST_F(WorkDirectoryTest, NeverReplacesTheUsersFiles) {
     const fs::path work = root_ / "work";
     write(work / "Configure" / "Varne_Com.txt", "COMSTART\n/dev/ttyUSB3\nCOMEND\n");
+#ifdef _WIN32
+    // (mingw's runtime makes no symbolic links: the user's own template is a file there)
+    write(work / "Configure" / "Varne_Report.docx", "the user's own template");
+#else
     fs::create_symlink("elsewhere.docx", work / "Configure" / "Varne_Report.docx");
+#endif
     write(work / "Varne_Report" / "Varne_Report.txt", "an earlier report");
 
     EXPECT_EQ(EnterWorkDirectory(work, defaults_), std::nullopt);
     EXPECT_EQ(contentOf(work / "Configure" / "Varne_Com.txt"), "COMSTART\n/dev/ttyUSB3\nCOMEND\n");
+#ifdef _WIN32
+    EXPECT_EQ(contentOf(work / "Configure" / "Varne_Report.docx"), "the user's own template");
+#else
     EXPECT_EQ(fs::read_symlink(work / "Configure" / "Varne_Report.docx"), "elsewhere.docx");
+#endif
     EXPECT_EQ(contentOf(work / "Configure" / "Varne_wordlabel.abl"), "labels\n");
     EXPECT_EQ(contentOf(work / "Varne_Report" / "Varne_Report.txt"), "an earlier report");
 }
