@@ -10,6 +10,10 @@ namespace varne {
 
 namespace {
 
+// How often the reader looks for bytes while none arrive: a byte at 38400 baud takes 0.26 ms,
+// and the driver keeps what arrives meanwhile.
+constexpr std::chrono::milliseconds kPollInterval{2};
+
 QString SystemMessage(DWORD code) {
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
@@ -23,29 +27,12 @@ QString SystemMessage(DWORD code) {
     return message.trimmed();
 }
 
-// One event handle, closed with its owner.
-class EventHandle {
-public:
-    EventHandle() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~EventHandle() {
-        if (handle_ != nullptr) {
-            CloseHandle(handle_);
-        }
-    }
-    EventHandle(const EventHandle&) = delete;
-    EventHandle& operator=(const EventHandle&) = delete;
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
-
 } // namespace
 
-// The port opened for overlapped I/O. A reader thread takes every byte as it arrives into a
-// buffer that the control's operations read on the owner's thread; nothing here blocks that
-// thread longer than the caller asks. (Waiting for comm events is not used: it does not work on
-// every serial device, pseudo-terminals under Wine among them.)
+// The port, read by a thread of its own that polls it: every byte is taken as it arrives into a
+// buffer that the control's operations read on the owner's thread;
+// nothing here blocks that thread longer than the caller asks. (Waiting for comm events is not
+// used: it does not work on every serial device, pseudo-terminals under Wine among them.)
 class CMSComm::Port {
 public:
     explicit Port(CMSComm& owner) : owner_(owner) {}
@@ -63,14 +50,13 @@ public:
         if (handle_ == INVALID_HANDLE_VALUE) {
             return GetLastError();
         }
-        // A read completes when the line has been quiet for a few milliseconds after a byte, or
-        // after a short while in all, so that bytes reach the owner at once and the reader sees
-        // a request to stop. (The "return at once with what waits" setting of MAXDWORD
-        // intervals is not kept by every driver.)
+        // A read returns at once with the bytes that wait, none included: the reader polls.
+        // (Reads that wait for a quiet line or for the first byte are not kept by every
+        // driver: pseudo-terminals under Wine refuse them.)
         COMMTIMEOUTS timeouts{};
-        timeouts.ReadIntervalTimeout = 5;
+        timeouts.ReadIntervalTimeout = MAXDWORD;
         timeouts.ReadTotalTimeoutMultiplier = 0;
-        timeouts.ReadTotalTimeoutConstant = 50;
+        timeouts.ReadTotalTimeoutConstant = 0;
         timeouts.WriteTotalTimeoutConstant = 2000;
         if (!SetCommTimeouts(handle_, &timeouts) ||
             !PurgeComm(handle_, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT)) {
@@ -95,11 +81,9 @@ public:
             return;
         }
         stopping_ = true;
-        SetEvent(stop_.get());
         if (reader_.joinable()) {
-            reader_.join();
+            reader_.join(); // its read ends within the read timeout
         }
-        ResetEvent(stop_.get());
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
         std::lock_guard lock(mutex_);
@@ -109,6 +93,7 @@ public:
     // 0 or the system's error code.
     DWORD applyLine(qint32 baud, char parity, int dataBits, int stopBitsTimes2, bool dtr,
                     bool rts) {
+        const std::lock_guard handle(io_);
         DCB dcb{};
         dcb.DCBlength = sizeof(dcb);
         if (!GetCommState(handle_, &dcb)) {
@@ -142,6 +127,7 @@ public:
 
     // A modem line set or cleared; devices without modem lines refuse, which is harmless.
     DWORD setModemLine(DWORD function) {
+        const std::lock_guard handle(io_);
         if (EscapeCommFunction(handle_, function)) {
             return 0;
         }
@@ -151,25 +137,12 @@ public:
 
     // 0 or the system's error code; every byte has gone to the driver when it returns.
     DWORD write(const QByteArray& bytes) {
+        const std::lock_guard handle(io_);
         qsizetype done = 0;
         while (done < bytes.size()) {
-            EventHandle written;
-            OVERLAPPED overlapped{};
-            overlapped.hEvent = written.get();
             DWORD count = 0;
             if (!WriteFile(handle_, bytes.constData() + done,
-                           static_cast<DWORD>(bytes.size() - done), nullptr, &overlapped)) {
-                const DWORD error = GetLastError();
-                if (error != ERROR_IO_PENDING) {
-                    return error;
-                }
-                if (WaitForSingleObject(written.get(), 5000) != WAIT_OBJECT_0) {
-                    CancelIo(handle_);
-                    GetOverlappedResult(handle_, &overlapped, &count, TRUE);
-                    return ERROR_TIMEOUT;
-                }
-            }
-            if (!GetOverlappedResult(handle_, &overlapped, &count, TRUE)) {
+                           static_cast<DWORD>(bytes.size() - done), &count, nullptr)) {
                 return GetLastError();
             }
             if (count == 0) {
@@ -192,7 +165,10 @@ public:
     }
 
     void discard() {
-        PurgeComm(handle_, PURGE_RXCLEAR);
+        {
+            const std::lock_guard handle(io_);
+            PurgeComm(handle_, PURGE_RXCLEAR);
+        }
         std::lock_guard lock(mutex_);
         buffer_.clear();
         seen_ = arrivals_;
@@ -219,37 +195,29 @@ public:
 
 private:
     void readUntilStopped() {
-        EventHandle done;
         char chunk[4096];
         while (!stopping_) {
-            OVERLAPPED overlapped{};
-            overlapped.hEvent = done.get();
-            ResetEvent(done.get());
             DWORD count = 0;
-            if (!ReadFile(handle_, chunk, sizeof chunk, nullptr, &overlapped) &&
-                GetLastError() != ERROR_IO_PENDING) {
-                lose(GetLastError());
-                return;
+            BOOL read = FALSE;
+            DWORD error = 0;
+            {
+                const std::lock_guard handle(io_);
+                read = ReadFile(handle_, chunk, sizeof chunk, &count, nullptr);
+                error = read ? 0 : GetLastError();
             }
-            const HANDLE events[2] = {done.get(), stop_.get()};
-            if (WaitForMultipleObjects(2, events, FALSE, INFINITE) != WAIT_OBJECT_0) {
-                CancelIo(handle_);
-                GetOverlappedResult(handle_, &overlapped, &count, TRUE);
-                return;
-            }
-            if (!GetOverlappedResult(handle_, &overlapped, &count, FALSE)) {
-                const DWORD error = GetLastError();
-                if (error == ERROR_OPERATION_ABORTED && stopping_) {
+            if (!read) {
+                if (stopping_) {
                     return;
                 }
-                if (error != ERROR_OPERATION_ABORTED && error != ERROR_TIMEOUT) {
+                if (error != ERROR_TIMEOUT && error != ERROR_OPERATION_ABORTED) {
                     lose(error);
                     return;
                 }
                 continue;
             }
             if (count == 0) {
-                continue; // a quiet while: read again
+                std::this_thread::sleep_for(kPollInterval); // nothing waits: look again soon
+                continue;
             }
             {
                 std::lock_guard lock(mutex_);
@@ -275,9 +243,11 @@ private:
 
     CMSComm& owner_;
     HANDLE handle_ = INVALID_HANDLE_VALUE;
-    EventHandle stop_;
     std::thread reader_;
     std::atomic<bool> stopping_{false};
+    // One use of the handle at a time: the system may refuse a call on a handle that another
+    // thread is using (a pseudo-terminal under Wine does). Reads never wait, so it is soon free.
+    std::mutex io_;
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     QByteArray buffer_;
