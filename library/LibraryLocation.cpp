@@ -59,7 +59,8 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::optional<LibraryLocation> parsePostgresUrl(std::string_view rest, std::string& error) {
+[[maybe_unused]] std::optional<LibraryLocation> parsePostgresUrl(std::string_view rest,
+                                                                 std::string& error) {
     LibraryLocation location;
     location.engine = LibraryLocation::Engine::PostgreSQL;
 
@@ -212,7 +213,14 @@ std::string LibraryLocation::describe() const {
 std::optional<LibraryLocation> ParseLibraryLocation(const std::string& text, std::string& error) {
     for (const std::string_view scheme : {"postgresql://", "postgres://"}) {
         if (startsWith(text, scheme)) {
+#ifdef _WIN32
+            // The Windows build carries Qt's SQLite driver only.
+            error = "a PostgreSQL library cannot be reached from Windows yet: name an SQLite "
+                    "file (a team's library can be copied into one with varne library backup)";
+            return std::nullopt;
+#else
             return parsePostgresUrl(std::string_view(text).substr(scheme.size()), error);
+#endif
         }
     }
     if (text.find("://") != std::string::npos) {
