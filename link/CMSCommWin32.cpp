@@ -46,7 +46,7 @@ public:
     DWORD open(const QString& name) {
         const std::wstring path = L"\\\\.\\" + name.toStdWString();
         handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
             return GetLastError();
         }
