@@ -400,19 +400,6 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
     return false;
 }
 
-bool MakeOwnOutputFolder(const fs::path& directory, std::string& error) {
-    if (directory.empty()) {
-        return true;
-    }
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) {
-        error = describe(directory, ec.message());
-        return false;
-    }
-    return true;
-}
-
 NewFileResult writeNewFile(const fs::path& path, std::span<const char> bytes, std::string& error) {
     return writeNewFileShown(path, path, bytes, error);
 }

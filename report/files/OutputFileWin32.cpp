@@ -325,17 +325,4 @@ NewFileResult writeNewFile(const fs::path& path, std::span<const char> bytes, st
     return WriteNewFileShown(path, path, bytes, error);
 }
 
-bool MakeOwnOutputFolder(const fs::path& directory, std::string& error) {
-    if (directory.empty()) {
-        return true;
-    }
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) {
-        error = Describe(directory, ec.message());
-        return false;
-    }
-    return true;
-}
-
 } // namespace varne
