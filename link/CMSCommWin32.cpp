@@ -356,6 +356,11 @@ bool CMSComm::waitForInput(int msecs) {
         closeLostPort();
         return false;
     }
+    // As a port's own wait for data does, the receive event is raised within the wait, so that
+    // a caller that runs no event loop (the command line) still has the bytes read.
+    if (arrived) {
+        receiveEvent();
+    }
     return arrived;
 }
 
