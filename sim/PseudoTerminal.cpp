@@ -54,20 +54,19 @@ PseudoTerminal::PseudoTerminal()
 
 std::size_t PseudoTerminal::unreadOutput() const {
     int count = 0;
-    if (!slave_.isOpen() || ::ioctl(slave_.get(), FIONREAD, &count) != 0 || count < 0) {
+    if (!master_.isOpen() || ::ioctl(slave_.get(), FIONREAD, &count) != 0 || count < 0) {
         return 0;
     }
     return static_cast<std::size_t>(count);
 }
 
 void PseudoTerminal::discardUnreadOutput() {
-    if (slave_.isOpen()) {
+    if (master_.isOpen()) {
         ::tcflush(slave_.get(), TCIFLUSH);
     }
 }
 
 void PseudoTerminal::close() {
-    slave_.close();
     master_.close();
 }
 

@@ -26,7 +26,9 @@ public:
     std::size_t unreadOutput() const;
     // Drops those bytes, as a real line loses what arrives while the port is closed.
     void discardUnreadOutput();
-    // Closes both sides: a client that has the device open sees the line hang up.
+    // Hangs the line up: a client that has the device open sees it, and the device's name is
+    // gone. Our descriptor of the slave stays open until we go, so that the terminal's number
+    // is not handed to another pseudo-terminal while a client may still retry the old name.
     void close();
 
 private:

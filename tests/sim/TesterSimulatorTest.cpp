@@ -1,5 +1,6 @@
 #include "RunningSimulator.h"
 #include "SerialClient.h"
+#include "sim/PseudoTerminal.h"
 #include "sim/RequestFramer.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <iterator>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace varne::test {
@@ -200,6 +202,12 @@ TEST(TesterSimulator, ShowsEachFault) {
         if (c.hangsUp) {
             EXPECT_TRUE(simulator.endsWithin(1s));
             EXPECT_EQ(simulator.stop(), TesterSimulator::Outcome::LinkClosed);
+            // Unplugged: the name is gone, and while the simulator lives its number is not
+            // another terminal's, so a client that retries the name reaches nobody else.
+            client.close();
+            EXPECT_THROW(SerialClient retry(simulator.devicePath()), std::runtime_error);
+            const PseudoTerminal another;
+            EXPECT_NE(another.devicePath(), simulator.devicePath());
         }
     }
 }

@@ -2,6 +2,11 @@
 
 #include <QProcessEnvironment>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace varne::test {
 
 QString binaryPath(const QString& name) {
@@ -50,10 +55,21 @@ SimulatorProcess::SimulatorProcess(const QStringList& arguments)
     if (process_->canReadLine()) {
         devicePath_ = QString::fromLocal8Bit(process_->readLine()).trimmed();
     }
+#ifndef _WIN32
+    if (!devicePath_.isEmpty()) {
+        heldDevice_ = ::open(devicePath_.toLocal8Bit().constData(),
+                             O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    }
+#endif
 }
 
 SimulatorProcess::~SimulatorProcess() {
     stopAndTakeLog();
+#ifndef _WIN32
+    if (heldDevice_ >= 0) {
+        ::close(heldDevice_);
+    }
+#endif
 }
 
 QByteArray SimulatorProcess::stopAndTakeLog() {

@@ -43,6 +43,10 @@ public:
 private:
     std::unique_ptr<QProcess> process_;
     QString devicePath_;
+    // The device held open by the test until the simulator is gone: when the simulator hangs
+    // the line up and ends, its terminal's number stays taken, so a program that retries the
+    // name finds no device rather than another test's simulator.
+    int heldDevice_ = -1;
 };
 
 } // namespace varne::test
