@@ -136,9 +136,9 @@ std::string MeasuredText(const Check& check, int decimals) {
             }
             // Beyond the limit as written too where the value is; else at least not equal to it
             // (a limit written rounded away from the value).
-            return !limitAsWritten || (b.beyond(m, *limitAsWritten)
-                                           ? b.beyond(*shown, *limitAsWritten)
-                                           : *shown != *limitAsWritten);
+            return !limitAsWritten ||
+                   (b.beyond(m, *limitAsWritten) ? b.beyond(*shown, *limitAsWritten)
+                                                 : *shown != *limitAsWritten);
         });
     };
     if (bounds.empty() || showsFailure(text)) {

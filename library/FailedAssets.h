@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace varne::library {
+
+class RecordLibrary;
+
+// Why an asset failed: the test kinds of its expectations whose latest test on it failed.
+struct FailedKinds {
+    // The date of the earliest of those failed tests; none when none of them has a real date.
+    std::optional<QDate> since;
+    std::vector<std::string> kinds; // as the rules name them, sorted, each once
+};
+
+// The assets whose latest test of some kind failed, by id, each on its own tests (a relay's
+// functions are not rolled up into it). A kind is the test kind of a rule that checked a test
+// (case and runs of blanks ignored, as expectations match headings); its latest test is the
+// newest test of the asset (by test time, tests without a real date before the others, then
+// the one added last) whose stored checks of that kind passed or failed. The kind failed when
+// one of those checks failed: a CT whose knee point failed stays failed after a winding test of
+// another kind passed, until a test of the failed kind passes. Stored verdicts count only on
+// the asset they were assessed for, as everywhere. Throws LibraryError when the library cannot
+// be read.
+std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library);
+
+// `other` added to `into`: the kinds of both, since the earlier date.
+void AddFailure(std::optional<FailedKinds>& into, const FailedKinds& other);
+
+// "pick up, ct" for the window and the PDF.
+std::string FailedKindsText(const FailedKinds& failed);
+
+} // namespace varne::library
