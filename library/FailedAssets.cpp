@@ -2,27 +2,12 @@
 
 #include "library/Assets.h"
 #include "library/LibraryStatement.h"
-#include "library/RecordSelection.h"
 
 #include <algorithm>
-#include <map>
-#include <tuple>
-#include <utility>
 
 namespace varne::library {
 
 namespace {
-
-// A test of an asset checked on rules of one kind, and what those checks found.
-struct KindTest {
-    bool dated = false;
-    std::string testedAt;
-    std::int64_t recordId = 0;
-    std::string kind; // as the first rule that named it
-    bool failed = false;
-
-    auto order() const { return std::tie(dated, testedAt, recordId); }
-};
 
 void addKind(FailedKinds& failed, const std::string& kind) {
     const auto at = std::lower_bound(failed.kinds.begin(), failed.kinds.end(), kind);
@@ -37,51 +22,45 @@ void keepEarlier(std::optional<QDate>& since, const std::optional<QDate>& other)
     }
 }
 
+// The latest test of asset `k.asset_id` checked on a rule of kind `k.kind`, its checks of it
+// having passed or failed, among its dated tests (`dated`) or its undated ones, along the index
+// of assignments by asset and test time: the first such test ends the search.
+QString latestOfKindSql(bool dated) {
+    return QStringLiteral(
+               "(SELECT s.record_id FROM assignments s JOIN verdicts v ON v.record_id = "
+               "s.record_id AND v.asset_id = s.asset_id WHERE s.asset_id = k.asset_id AND "
+               "s.tested_at IS ") +
+           (dated ? QStringLiteral("NOT NULL") : QStringLiteral("NULL")) +
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM checks c JOIN check_rules r ON r.id = "
+                          "c.rule_id WHERE c.record_id = s.record_id AND c.verdict IN ('pass', "
+                          "'fail') AND LOWER(r.test_kind) = LOWER(k.kind)) ORDER BY ") +
+           (dated ? QStringLiteral("s.tested_at DESC, ") : QString()) +
+           QStringLiteral("s.record_id DESC LIMIT 1)");
+}
+
 } // namespace
 
 std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library) {
-    // Only the assets with a failed test that counts can have failed: their checks that passed
-    // or failed, each with its rule's kind.
+    // Each kind of each asset's expectations, its latest test of that kind (a dated one before
+    // any without a real date), kept when a check of that kind failed there.
     LibraryStatement q(
         library,
-        QStringLiteral(
-            "SELECT s.asset_id, s.record_id, s.tested_at, r.test_kind, c.verdict "
-            "FROM assignments s "
-            "JOIN verdicts v ON v.record_id = s.record_id AND v.asset_id = s.asset_id "
-            "JOIN checks c ON c.record_id = s.record_id "
-            "JOIN check_rules r ON r.id = c.rule_id "
-            "WHERE c.verdict IN ('pass', 'fail') AND s.asset_id IN (SELECT f.asset_id FROM "
-            "verdicts f JOIN assignments fs ON fs.record_id = f.record_id AND fs.asset_id = "
-            "f.asset_id WHERE f.verdict = 'fail')"));
-    std::map<std::pair<std::int64_t, std::string>, KindTest> latest;
-    while (q.next()) {
-        KindTest test;
-        const std::int64_t assetId = q.value(0).toLongLong();
-        test.recordId = q.value(1).toLongLong();
-        test.dated = !q.value(2).isNull();
-        test.testedAt = test.dated ? q.value(2).toString().toStdString() : std::string();
-        test.kind = q.value(3).toString().toStdString();
-        test.failed = q.value(4).toString() == QStringLiteral("fail");
-        const auto [at, added] =
-            latest.try_emplace({assetId, FoldHeading(test.kind)}, std::move(test));
-        if (added) {
-            continue;
-        }
-        KindTest& kept = at->second;
-        if (test.recordId == kept.recordId) {
-            kept.failed = kept.failed || test.failed;
-        } else if (test.order() > kept.order()) {
-            kept = std::move(test);
-        }
-    }
+        QStringLiteral("SELECT l.asset_id, l.kind, t.tested_at FROM (SELECT k.asset_id, k.kind, "
+                       "COALESCE(") +
+            latestOfKindSql(true) + QStringLiteral(", ") + latestOfKindSql(false) +
+            QStringLiteral(
+                ") AS latest FROM (SELECT e.asset_id, MIN(e.test_kind) AS kind FROM expectations "
+                "e GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
+                "t.record_id = l.latest WHERE EXISTS (SELECT 1 FROM checks c JOIN check_rules r "
+                "ON r.id = c.rule_id WHERE c.record_id = t.record_id AND c.verdict = 'fail' AND "
+                "LOWER(r.test_kind) = LOWER(l.kind))"));
     std::unordered_map<std::int64_t, FailedKinds> out;
-    for (const auto& [key, test] : latest) {
-        if (!test.failed) {
-            continue;
+    while (q.next()) {
+        FailedKinds& failed = out[q.value(0).toLongLong()];
+        addKind(failed, q.value(1).toString().toStdString());
+        if (!q.value(2).isNull()) {
+            keepEarlier(failed.since, TestDateOf(q.value(2).toString().toStdString()));
         }
-        FailedKinds& failed = out[key.first];
-        addKind(failed, test.kind);
-        keepEarlier(failed.since, TestDateOf(test.testedAt));
     }
     return out;
 }

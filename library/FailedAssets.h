@@ -19,14 +19,14 @@ struct FailedKinds {
 };
 
 // The assets whose latest test of some kind failed, by id, each on its own tests (a relay's
-// functions are not rolled up into it). A kind is the test kind of a rule that checked a test
-// (case and runs of blanks ignored, as expectations match headings); its latest test is the
-// newest test of the asset (by test time, tests without a real date before the others, then
-// the one added last) whose stored checks of that kind passed or failed. The kind failed when
-// one of those checks failed: a CT whose knee point failed stays failed after a winding test of
-// another kind passed, until a test of the failed kind passes. Stored verdicts count only on
-// the asset they were assessed for, as everywhere. Throws LibraryError when the library cannot
-// be read.
+// functions are not rolled up into it). The kinds are the test kinds of the asset's expectations
+// (case ignored). A kind's latest test is the newest test of the asset (by test time, then the
+// one added last; a test without a real date only where no dated one is) whose stored checks
+// of a rule of that kind passed or failed; the kind failed when one of those checks failed. So
+// a CT whose knee point failed stays failed after a winding test of another kind passed, until
+// a test of the failed kind passes; a test assessed before the kind had an expectation does not
+// count for it. Stored verdicts count only on the asset they were assessed for, as everywhere.
+// Throws LibraryError when the library cannot be read.
 std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library);
 
 // `other` added to `into`: the kinds of both, since the earlier date.

@@ -167,6 +167,11 @@ TEST_P(AttentionCommandsTest, AnAssetWhoseLatestTestOfAKindFailedIsListedFirstAs
         EXPECT_TRUE(result.out.isEmpty());
     }
 
+    // A kind that no longer has an expectation fails nothing: the CT is due in two years again.
+    run("expect", {ct, "--remove", "1"});
+    EXPECT_EQ(run("due", {"--today", "2027-01-10", "--state", "failed"}).toStdString(),
+              "failed | - | North/Bay 3/Relay | 2026-11-04 (fail) | 2026-11-04\n");
+
     // The value that failed by a hair is shown beyond its limit wherever its check is told.
     const QString hair =
         "Pick up 1.0500001 A: nominal 1.000 A \u00B1 0.050 A, +5.0 %: fail (above the high "
