@@ -2,6 +2,7 @@
 
 #include "records/RecordsSettings.h"
 
+#include <QFont>
 #include <QHeaderView>
 
 namespace varne::records {
@@ -43,6 +44,12 @@ QVariant DueListModel::data(const QModelIndex& index, int role) const {
     const library::DueAsset* due = assetAt(index.row());
     if (due == nullptr) {
         return {};
+    }
+    if (role == Qt::FontRole && index.column() == StateColumn &&
+        due->state == library::DueState::Failed) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
         return {};

@@ -4,6 +4,7 @@
 #include "library/Assets.h"
 #include "records/AssetTree.h"
 #include "records/AssetTreeModel.h"
+#include "records/DueListDock.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordTableModel.h"
 
@@ -120,6 +121,16 @@ TEST_P(RecordsAttentionTest, AFailedTestSaysWhichCheckFailedAndItsAssetsShowFail
                     .toString()
                     .contains("State: failed, below it: " + relay +
                               " (the latest pick up test failed, 2026-11-03)"));
+
+    // The due list puts the failed relay first, saying what failed.
+    window_.action("dueList")->trigger();
+    const records::DueListModel& due = window_.dueList().model();
+    ASSERT_GE(due.rowCount(), 1);
+    const QModelIndex first = due.index(0, records::DueListModel::StateColumn);
+    EXPECT_EQ(first.data().toString(), "failed");
+    EXPECT_EQ(first.siblingAtColumn(records::DueListModel::PathColumn).data().toString(), relay);
+    EXPECT_EQ(first.data(Qt::ToolTipRole).toString(), "failed: the latest pick up test failed");
+    EXPECT_TRUE(first.data(Qt::FontRole).value<QFont>().bold());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsAttentionTest,
