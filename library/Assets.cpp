@@ -537,7 +537,9 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
     for (const auto& [function, owner] : FunctionOwners(facts)) {
         KeepLater(latestOf[owner], latestOf[function]);
         if (const auto found = failedOf.find(function); found != failedOf.end() && found->second) {
-            AddFailure(failedOf[owner], *found->second);
+            // Copied first: adding the owner's entry may invalidate the iterator.
+            const FailedKinds ofFunction = *found->second;
+            AddFailure(failedOf[owner], ofFunction);
         }
     }
     const auto rolledUp = RollUpDue(facts);

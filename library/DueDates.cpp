@@ -154,7 +154,9 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
     for (const auto& [function, owner] : owners) {
         KeepLater(named[owner].due.latestTest, named[function].due.latestTest);
         if (const auto found = failedOf.find(function); found != failedOf.end() && found->second) {
-            AddFailure(failedOf[owner], *found->second);
+            // Copied first: adding the owner's entry may invalidate the iterator.
+            const FailedKinds ofFunction = *found->second;
+            AddFailure(failedOf[owner], ofFunction);
         }
     }
     const auto rolledUp = RollUpDue(facts);
