@@ -79,12 +79,15 @@ void AddFailure(std::optional<FailedKinds>& into, const FailedKinds& other) {
     keepEarlier(into->since, other.since);
 }
 
-std::string FailedKindsText(const FailedKinds& failed) {
-    std::string text;
-    for (const std::string& kind : failed.kinds) {
-        text += (text.empty() ? "" : ", ") + kind;
+std::string FailureText(const FailedKinds& failed) {
+    if (failed.kinds.size() == 1) {
+        return "the latest " + failed.kinds.front() + " test failed";
     }
-    return text;
+    std::string text = "the latest tests of ";
+    for (std::size_t i = 0; i < failed.kinds.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == failed.kinds.size() ? " and " : ", ") + failed.kinds[i];
+    }
+    return text + " failed";
 }
 
 } // namespace varne::library

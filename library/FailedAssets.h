@@ -32,7 +32,7 @@ std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& librar
 // `other` added to `into`: the kinds of both, since the earlier date.
 void AddFailure(std::optional<FailedKinds>& into, const FailedKinds& other);
 
-// "pick up, ct" for the window and the PDF.
-std::string FailedKindsText(const FailedKinds& failed);
+// "the latest pick up test failed", "the latest tests of ct and winding failed".
+std::string FailureText(const FailedKinds& failed);
 
 } // namespace varne::library

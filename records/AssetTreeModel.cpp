@@ -298,8 +298,7 @@ QString AssetTreeModel::stateLine(const Node& node) const {
     QString why;
     switch (*node.shown) {
     case library::DueState::Failed:
-        why = tr("the latest %1 test failed")
-                  .arg(QString::fromStdString(library::FailedKindsText(*o.failed)));
+        why = QString::fromStdString(library::FailureText(*o.failed));
         if (o.failed->since) {
             why += tr(", %1").arg(dateText(o.failed->since));
         }

@@ -57,8 +57,7 @@ QVariant DueListModel::data(const QModelIndex& index, int role) const {
     switch (index.column()) {
     case StateColumn:
         if (role == Qt::ToolTipRole && due->failed) {
-            return tr("failed: the latest %1 test failed")
-                .arg(QString::fromStdString(library::FailedKindsText(*due->failed)));
+            return tr("failed: %1").arg(QString::fromStdString(library::FailureText(*due->failed)));
         }
         return QString::fromUtf8(library::DueStateText(due->state).data(),
                                  static_cast<qsizetype>(library::DueStateText(due->state).size()));

@@ -166,7 +166,7 @@ TEST(AssetTreeStates, ANodeShowsTheMostPressingStateOfItselfAndBelowIt) {
         withInterval(overview(7, std::nullopt, "Q"), QDate(2027, 1, 20)),
         overview(8, 7, "Q/Meter"),
     };
-    assets[7].failed = library::FailedKinds{QDate(2026, 11, 5), {"ct"}};
+    assets[7].failed = library::FailedKinds{QDate(2026, 11, 5), {"ct", "winding"}};
     AssetTreeModel model(AssetTreeModel::Rows::AssetsOnly);
     model.setDueWindow(QDate(2027, 1, 10), 30);
     model.setAssets(assets, 0, 0);
@@ -194,6 +194,18 @@ TEST(AssetTreeStates, ANodeShowsTheMostPressingStateOfItselfAndBelowIt) {
     for (const Case& c : cases) {
         EXPECT_EQ(stateOf(c.path), c.within30) << c.path;
     }
+    const auto tipOf = [&model](const char* path) {
+        return model.indexOf({AssetScope::Kind::Asset, path}).data(Qt::ToolTipRole).toString();
+    };
+    EXPECT_TRUE(tipOf("Q").endsWith(
+        "\nState: failed, below it: Q/Meter (the latest tests of ct and winding failed, "
+        "2026-11-05)"))
+        << tipOf("Q").toStdString();
+    EXPECT_TRUE(tipOf("P").endsWith("\nState: never tested, below it: P/CT (no test counts for "
+                                    "its due date)"))
+        << tipOf("P").toStdString();
+    EXPECT_TRUE(tipOf("P/Bay A/Relay").endsWith("\nState: overdue (due 2026-12-01)"))
+        << tipOf("P/Bay A/Relay").toStdString();
     model.setDueWindow(QDate(2027, 1, 10), 0);
     for (const Case& c : cases) {
         EXPECT_EQ(stateOf(c.path), c.within0) << c.path;
