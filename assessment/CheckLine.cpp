@@ -53,7 +53,7 @@ std::string CheckLine(const Check& check) {
     const int decimals = CheckDecimals(check);
     std::string line = check.quantity;
     if (check.measured) {
-        line += " " + FormatAmount(*check.measured, decimals, check.unit);
+        line += " " + WithUnit(MeasuredText(check, decimals), check.unit);
     }
     const bool converted = check.nominal || check.min || check.max;
     line += ": ";

@@ -15,7 +15,9 @@ namespace varne::assessment {
 //   "Trip Time 0.312 s: max 0.300 s: fail (above the maximum 0.300 s)"
 // A rule that could not be put in the quantity's unit is written as given:
 //   "Time 12.00 C: nominal 40ms ± 5%: not assessed (units differ: the rule is in ms, Time is in C)"
-// Numbers have a point as the decimal separator and the decimals CheckDecimals gives.
+// Numbers have a point as the decimal separator and the decimals CheckDecimals gives; a failed
+// check's measured value has the more it needs to show it beyond its limit (MeasuredText):
+//   "Pick up 1.0500001 A: max 1.050 A: fail (above the maximum 1.050 A)"
 std::string CheckLine(const Check& check);
 
 } // namespace varne::assessment

@@ -530,16 +530,32 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
     // A relay is due when any of its functions is; its due date then counts from that part's
     // test, and from none when a part of it was never tested. Its latest test is the latest of
     // its own and its functions' tests.
+    std::unordered_map<std::int64_t, std::optional<FailedKinds>> failedOf;
+    for (auto& [id, failed] : FailedAssets(library)) {
+        failedOf[id] = std::move(failed);
+    }
     for (const auto& [function, owner] : FunctionOwners(facts)) {
         KeepLater(latestOf[owner], latestOf[function]);
+        if (const auto found = failedOf.find(function); found != failedOf.end() && found->second) {
+            // Copied first: adding the owner's entry may invalidate the iterator.
+            const FailedKinds ofFunction = *found->second;
+            AddFailure(failedOf[owner], ofFunction);
+        }
     }
     const auto rolledUp = RollUpDue(facts);
     for (Row& row : rows) {
-        row.overview.latestTest = latestOf[row.overview.asset.id];
-        const auto found = rolledUp.find(row.overview.asset.id);
+        AssetOverview& o = row.overview;
+        o.latestTest = latestOf[o.asset.id];
+        if (const auto failed = failedOf.find(o.asset.id); failed != failedOf.end()) {
+            o.failed = failed->second;
+        }
+        const auto found = rolledUp.find(o.asset.id);
         if (found != rolledUp.end()) {
-            row.overview.due = found->second.due;
-            row.overview.countsFrom = found->second.countsFrom;
+            o.due = found->second.due;
+            o.countsFrom = found->second.countsFrom;
+            o.neverTested = found->second.neverTested;
+        } else {
+            o.neverTested = o.asset.intervalMonths && !o.countsFrom;
         }
     }
     std::sort(rows.begin(), rows.end(),

@@ -114,6 +114,12 @@ struct AssetOverview {
     // With an interval and such a test: when it is due; of a relay with functions, when it is
     // due with them rolled up into it (RollUpDue).
     std::optional<QDate> due;
+    // With an interval (of its own or of a function rolled up into it) and no such test: a part
+    // of it was never tested.
+    bool neverTested = false;
+    // Why its latest test of some kind failed (FailedAssets); of a relay with functions, of
+    // its own tests and its functions'.
+    std::optional<FailedKinds> failed;
 };
 
 // The assets below and including `under` (every asset without it) in the tree's order: each

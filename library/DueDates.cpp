@@ -13,6 +13,8 @@ namespace varne::library {
 
 std::string_view DueStateText(DueState state) {
     switch (state) {
+    case DueState::Failed:
+        return "failed";
     case DueState::NeverTested:
         return "never tested";
     case DueState::Overdue:
@@ -21,6 +23,38 @@ std::string_view DueStateText(DueState state) {
         return "due";
     }
     return "due";
+}
+
+std::string_view DueStateOptionText(DueState state) {
+    return state == DueState::NeverTested ? "never-tested" : DueStateText(state);
+}
+
+std::optional<DueState> ParseDueState(std::string_view text) {
+    for (const DueState state : kDueStates) {
+        if (text == DueStateText(state) || text == DueStateOptionText(state)) {
+            return state;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<DueState> StateOf(const AssetOverview& asset, const QDate& today, int withinDays) {
+    if (asset.failed) {
+        return DueState::Failed;
+    }
+    if (asset.neverTested) {
+        return DueState::NeverTested;
+    }
+    if (!asset.due) {
+        return std::nullopt;
+    }
+    if (*asset.due < today) {
+        return DueState::Overdue;
+    }
+    if (*asset.due <= today.addDays(withinDays)) {
+        return DueState::Due;
+    }
+    return std::nullopt;
 }
 
 std::string LatestTestText(const std::optional<LatestTest>& latest) {
@@ -110,32 +144,62 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
         row.key = q.value(2).toString().toStdString();
         row.due.latestTest = LatestTestOf(q, 5);
     }
-    // A relay's latest test is the latest of its own and its functions' tests.
-    for (const auto& [function, owner] : FunctionOwners(facts)) {
-        KeepLater(named[owner].due.latestTest, named[function].due.latestTest);
+    // A relay's latest test is the latest of its own and its functions' tests; it failed when
+    // it or one of its functions did.
+    std::unordered_map<std::int64_t, std::optional<FailedKinds>> failedOf;
+    for (auto& [id, failed] : FailedAssets(library)) {
+        failedOf[id] = std::move(failed);
     }
+    const auto owners = FunctionOwners(facts);
+    for (const auto& [function, owner] : owners) {
+        KeepLater(named[owner].due.latestTest, named[function].due.latestTest);
+        if (const auto found = failedOf.find(function); found != failedOf.end() && found->second) {
+            // Copied first: adding the owner's entry may invalidate the iterator.
+            const FailedKinds ofFunction = *found->second;
+            AddFailure(failedOf[owner], ofFunction);
+        }
+    }
+    const auto rolledUp = RollUpDue(facts);
     std::vector<Row> rows;
-    for (const auto& [id, rolled] : RollUpDue(facts)) {
-        Row row = std::move(named[id]);
-        row.due.countsFrom = rolled.countsFrom;
-        if (rolled.neverTested) {
-            row.due.state = DueState::NeverTested;
-        } else {
-            row.due.due = rolled.due;
-            if (*row.due.due < today) {
-                row.due.state = DueState::Overdue;
-            } else if (*row.due.due <= last) {
-                row.due.state = DueState::Due;
-            } else {
-                continue;
+    for (const DueFacts& f : facts) {
+        if (owners.contains(f.id)) {
+            continue; // its relay answers for it
+        }
+        const auto rolled = rolledUp.find(f.id);
+        const auto failed = failedOf.find(f.id);
+        const bool hasFailed = failed != failedOf.end() && failed->second;
+        if (rolled == rolledUp.end() && !hasFailed) {
+            continue;
+        }
+        Row row = std::move(named[f.id]);
+        if (rolled != rolledUp.end()) {
+            row.due.countsFrom = rolled->second.countsFrom;
+            if (!rolled->second.neverTested) {
+                row.due.due = rolled->second.due;
             }
+        }
+        if (hasFailed) {
+            row.due.state = DueState::Failed;
+            row.due.failed = failed->second;
+            row.due.countsFrom = failed->second->since;
+        } else if (rolled->second.neverTested) {
+            row.due.state = DueState::NeverTested;
+        } else if (*row.due.due < today) {
+            row.due.state = DueState::Overdue;
+        } else if (*row.due.due <= last) {
+            row.due.state = DueState::Due;
+        } else {
+            continue;
         }
         rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
         const auto order = [](const Row& r) {
-            return std::tuple(static_cast<int>(r.due.state),
-                              r.due.due.value_or(QDate()).toJulianDay(), r.key);
+            // A failed asset by the date it failed on, the others by their due date.
+            const std::optional<QDate>& date =
+                r.due.state == DueState::Failed ? r.due.countsFrom : r.due.due;
+            return std::tuple(static_cast<int>(r.due.state), !date.has_value(),
+                              date.value_or(QDate()).toJulianDay(), r.key);
         };
         return order(a) < order(b);
     });

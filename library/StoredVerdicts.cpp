@@ -1,8 +1,10 @@
 #include "library/StoredVerdicts.h"
 
+#include "assessment/CheckLine.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordSelection.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace varne::library {
@@ -98,6 +100,27 @@ ReadAssessments(RecordLibrary& library, const QString& selectedIds, const QVaria
         check.min = numberOf(q.value(14));
         check.max = numberOf(q.value(15));
         found->second.checks.push_back(std::move(check));
+    }
+    return out;
+}
+
+std::unordered_map<std::int64_t, std::vector<std::string>>
+FailedCheckLines(RecordLibrary& library, std::span<const std::int64_t> recordIds) {
+    std::unordered_map<std::int64_t, std::vector<std::string>> out;
+    for (std::size_t first = 0; first < recordIds.size(); first += kValuesPerStatement) {
+        const std::size_t count = std::min(kValuesPerStatement, recordIds.size() - first);
+        QVariantList values;
+        for (std::size_t i = 0; i < count; ++i) {
+            values << static_cast<qlonglong>(recordIds[first + i]);
+        }
+        const QString ids = QStringLiteral("(") + SqlMarks(count) + QStringLiteral(")");
+        for (const auto& [id, assessed] : ReadAssessments(library, ids, values)) {
+            for (const assessment::Check& check : assessed.checks) {
+                if (check.verdict == assessment::Verdict::Fail) {
+                    out[id].push_back(assessment::CheckLine(check));
+                }
+            }
+        }
     }
     return out;
 }

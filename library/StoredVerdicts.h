@@ -6,7 +6,10 @@
 #include <QStringList>
 #include <QVariantList>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace varne::library {
 
@@ -26,5 +29,11 @@ void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions
 // each used. Throws LibraryError when the library cannot be read.
 std::unordered_map<std::int64_t, ExportedAssessment>
 ReadAssessments(RecordLibrary& library, const QString& selectedIds, const QVariantList& values);
+
+// The failed checks of each of these tests that count, by record id, as CheckLine writes them
+// (in the order of their asset's expectations); a test without one is left out. Throws
+// LibraryError when the library cannot be read.
+std::unordered_map<std::int64_t, std::vector<std::string>>
+FailedCheckLines(RecordLibrary& library, std::span<const std::int64_t> recordIds);
 
 } // namespace varne::library

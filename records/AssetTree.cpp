@@ -20,6 +20,7 @@ AssetTree::AssetTree(QWidget* parent) : QTreeView(parent) {
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(AssetTreeModel::NameColumn, QHeaderView::Stretch);
     header()->setSectionResizeMode(AssetTreeModel::KindColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(AssetTreeModel::StateColumn, QHeaderView::ResizeToContents);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!choosing_) {
             emit scopeChosen(chosen());

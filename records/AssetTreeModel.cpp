@@ -2,8 +2,13 @@
 
 #include "library/AssetPath.h"
 #include "records/AssetKindLabel.h"
+#include "records/RecordsSettings.h"
 
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
 #include <QMimeData>
+#include <QStyle>
 #include <unordered_map>
 
 namespace varne::records {
@@ -18,6 +23,27 @@ std::string keyOf(const QString& path) {
     std::string ignored;
     const auto parsed = library::AssetPath::parse(path.toStdString(), ignored);
     return parsed ? parsed->key() : std::string();
+}
+
+QString stateText(library::DueState state) {
+    const std::string_view text = library::DueStateText(state);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Told apart by their shapes, not by colour alone; the style draws them for its palette.
+QIcon stateIcon(library::DueState state) {
+    QStyle* style = QApplication::style();
+    switch (state) {
+    case library::DueState::Failed:
+        return style->standardIcon(QStyle::SP_MessageBoxCritical);
+    case library::DueState::NeverTested:
+        return style->standardIcon(QStyle::SP_MessageBoxQuestion);
+    case library::DueState::Overdue:
+        return style->standardIcon(QStyle::SP_MessageBoxWarning);
+    case library::DueState::Due:
+        return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    }
+    return {};
 }
 
 QString testsText(std::size_t count) {
@@ -57,8 +83,8 @@ void AssetTreeModel::setAssets(std::vector<library::AssetOverview> assets, qlong
         return nodes_.size() - 1;
     };
     if (rows_ == Rows::WithScopes) {
-        addNode({AssetScope::Kind::AllTests, 0, kNoNode, 0, {}, 0, 0});
-        addNode({AssetScope::Kind::Unassigned, 0, kNoNode, 0, {}, 0, 0});
+        addNode({AssetScope::Kind::AllTests, 0, kNoNode, 0, {}, 0, 0, {}, {}, kNoNode});
+        addNode({AssetScope::Kind::Unassigned, 0, kNoNode, 0, {}, 0, 0, {}, {}, kNoNode});
     }
     // ListAssets gives each asset before those below it: its parent is already a node.
     std::unordered_map<std::int64_t, std::size_t> nodeOfAsset;
@@ -71,8 +97,9 @@ void AssetTreeModel::setAssets(std::vector<library::AssetOverview> assets, qlong
                 parentNode = found->second;
             }
         }
-        nodeOfAsset.emplace(asset.id,
-                            addNode({AssetScope::Kind::Asset, i, parentNode, 0, {}, 0, 0}));
+        nodeOfAsset.emplace(
+            asset.id,
+            addNode({AssetScope::Kind::Asset, i, parentNode, 0, {}, 0, 0, {}, {}, kNoNode}));
     }
     // The tests below each asset: the deepest first, each adding its own to its parent's.
     for (std::size_t n = nodes_.size(); n-- > 0;) {
@@ -86,7 +113,51 @@ void AssetTreeModel::setAssets(std::vector<library::AssetOverview> assets, qlong
             nodes_[node.parent].assetsBelow += node.assetsBelow + 1;
         }
     }
+    workOutStates();
     endResetModel();
+}
+
+void AssetTreeModel::setDueWindow(const QDate& today, int withinDays) {
+    today_ = today;
+    withinDays_ = withinDays;
+    workOutStates();
+    if (!nodes_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+        for (std::size_t n = 0; n < nodes_.size(); ++n) {
+            if (!nodes_[n].children.empty()) {
+                emit dataChanged(indexOfNode(nodes_[n].children.front()),
+                                 indexOfNode(nodes_[n].children.back(), ColumnCount - 1));
+            }
+        }
+    }
+}
+
+void AssetTreeModel::workOutStates() {
+    const QDate today = today_.value_or(QDate::currentDate());
+    const int within = withinDays_.value_or(RecordsSettings().dueWithinDays());
+    for (Node& node : nodes_) {
+        node.state.reset();
+        if (node.kind == AssetScope::Kind::Asset) {
+            node.state = library::StateOf(assets_[node.asset], today, within);
+        }
+        node.shown = node.state;
+        node.shownFrom = kNoNode;
+    }
+    // The deepest first, each passing the most pressing state of it and below it up; a parent's
+    // own state stands where it is as pressing.
+    const auto morePressing = [](const std::optional<library::DueState>& a,
+                                 const std::optional<library::DueState>& b) {
+        return a && (!b || static_cast<int>(*a) < static_cast<int>(*b));
+    };
+    for (std::size_t n = nodes_.size(); n-- > 0;) {
+        const Node& node = nodes_[n];
+        if (node.parent == kNoNode || !morePressing(node.shown, nodes_[node.parent].shown)) {
+            continue;
+        }
+        Node& parent = nodes_[node.parent];
+        parent.shown = node.shown;
+        parent.shownFrom = node.shownFrom == kNoNode ? n : node.shownFrom;
+    }
 }
 
 const AssetTreeModel::Node* AssetTreeModel::nodeAt(const QModelIndex& index) const {
@@ -215,7 +286,35 @@ QString AssetTreeModel::toolTip(const Node& node) const {
     if (o.asset.intervalMonths) {
         lines << tr("Due: %1").arg(o.due ? dateText(o.due) : tr("never tested"));
     }
+    if (node.shown) {
+        lines << stateLine(node);
+    }
     return lines.join(QLatin1Char('\n'));
+}
+
+QString AssetTreeModel::stateLine(const Node& node) const {
+    const Node& of = node.shownFrom == kNoNode ? node : nodes_[node.shownFrom];
+    const library::AssetOverview& o = assets_[of.asset];
+    QString why;
+    switch (*node.shown) {
+    case library::DueState::Failed:
+        why = QString::fromStdString(library::FailureText(*o.failed));
+        if (o.failed->since) {
+            why += tr(", %1").arg(dateText(o.failed->since));
+        }
+        break;
+    case library::DueState::NeverTested:
+        why = tr("no test counts for its due date");
+        break;
+    case library::DueState::Overdue:
+    case library::DueState::Due:
+        why = tr("due %1").arg(dateText(o.due));
+        break;
+    }
+    const QString state = stateText(*node.shown);
+    return node.shownFrom == kNoNode ? tr("State: %1 (%2)").arg(state, why)
+                                     : tr("State: %1, below it: %2 (%3)")
+                                           .arg(state, QString::fromStdString(o.asset.path), why);
 }
 
 QVariant AssetTreeModel::data(const QModelIndex& index, int role) const {
@@ -234,6 +333,23 @@ QVariant AssetTreeModel::data(const QModelIndex& index, int role) const {
     if (role == ScopeKindRole) {
         return static_cast<int>(node->kind);
     }
+    if (index.column() == StateColumn && node->shown) {
+        switch (role) {
+        case StateRole:
+            return static_cast<int>(*node->shown);
+        case Qt::DecorationRole:
+            return stateIcon(*node->shown);
+        case Qt::FontRole:
+            if (*node->shown == library::DueState::Failed) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        default:
+            break;
+        }
+    }
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) {
         return {};
     }
@@ -241,6 +357,9 @@ QVariant AssetTreeModel::data(const QModelIndex& index, int role) const {
         return node->kind == AssetScope::Kind::Asset
                    ? AssetKindLabel(assets_[node->asset].asset.kind)
                    : QString();
+    }
+    if (index.column() == StateColumn) {
+        return node->shown ? stateText(*node->shown) : QString();
     }
     switch (node->kind) {
     case AssetScope::Kind::AllTests:
@@ -259,7 +378,10 @@ QVariant AssetTreeModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    return section == NameColumn ? tr("Asset") : section == KindColumn ? tr("Kind") : QVariant();
+    return section == NameColumn    ? tr("Asset")
+           : section == KindColumn  ? tr("Kind")
+           : section == StateColumn ? tr("State")
+                                    : QVariant();
 }
 
 Qt::ItemFlags AssetTreeModel::flags(const QModelIndex& index) const {

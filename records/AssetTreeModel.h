@@ -3,6 +3,7 @@
 #include "library/Assets.h"
 
 #include <QAbstractItemModel>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <cstddef>
@@ -26,16 +27,20 @@ struct AssetScope {
 inline constexpr const char* kTestsMimeType = "application/x-varne-test-fingerprints";
 
 // The assets of a library as a tree (ListAssets), optionally under the two nodes "All tests"
-// and "Unassigned" at the top. Each node shows its path level and kind; its tooltip adds the
-// serial number, the tests, the latest test and the due date. Tests dropped on an asset are
-// offered for assignment to it, on "Unassigned" for taking off their assets.
+// and "Unassigned" at the top. Each node shows its path level, kind and state (failed, never
+// tested, overdue, due: as varne due tells them, the due window that of the due list), the
+// most pressing of its own and those of the assets below it, by a word and an icon; its
+// tooltip adds the serial number, the tests, the latest test, the due date and where the state
+// comes from. Tests dropped on an asset are offered for assignment to it, on "Unassigned" for
+// taking off their assets.
 class AssetTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, KindColumn, ColumnCount };
+    enum Column { NameColumn, KindColumn, StateColumn, ColumnCount };
     enum Role {
         PathRole = Qt::UserRole + 1, // the asset's path; empty for the nodes above the assets
         ScopeKindRole,               // AssetScope::Kind as an int
+        StateRole, // the state shown (library::DueState as an int); nothing for none
     };
     enum class Rows { WithScopes, AssetsOnly };
 
@@ -45,6 +50,9 @@ public:
     void setAssets(std::vector<library::AssetOverview> assets, qlonglong allTests,
                    qlonglong unassignedTests);
     void clear();
+    // The day and the days ahead the states are told for; by default today and the due list's
+    // days, as of each setAssets().
+    void setDueWindow(const QDate& today, int withinDays);
 
     // The node of a scope; invalid when there is none (an asset no longer there).
     QModelIndex indexOf(const AssetScope& scope) const;
@@ -87,7 +95,13 @@ private:
         std::vector<std::size_t> children;
         std::size_t testsBelow = 0;
         std::size_t assetsBelow = 0;
+        std::optional<library::DueState> state; // its own
+        std::optional<library::DueState> shown; // the most pressing of its own and below it
+        std::size_t shownFrom = kNoNode;        // the node below it that state is of, if any
     };
+
+    void workOutStates();
+    QString stateLine(const Node& node) const;
 
     const Node* nodeAt(const QModelIndex& index) const;
     QModelIndex indexOfNode(std::size_t node, int column = NameColumn) const;
@@ -100,6 +114,8 @@ private:
     std::vector<std::size_t> top_;
     qlonglong allTests_ = 0;
     qlonglong unassignedTests_ = 0;
+    std::optional<QDate> today_;
+    std::optional<int> withinDays_;
 };
 
 } // namespace varne::records

@@ -33,6 +33,8 @@ AssignDialog::AssignDialog(std::vector<library::AssetOverview> assets, std::size
     tree_.header()->setStretchLastSection(false);
     tree_.header()->setSectionResizeMode(AssetTreeModel::NameColumn, QHeaderView::Stretch);
     tree_.header()->setSectionResizeMode(AssetTreeModel::KindColumn, QHeaderView::ResizeToContents);
+    tree_.header()->setSectionResizeMode(AssetTreeModel::StateColumn,
+                                         QHeaderView::ResizeToContents);
     tree_.setMinimumSize(tree_.fontMetrics().averageCharWidth() * 56,
                          tree_.fontMetrics().height() * 16);
     tree_.expandAll();

@@ -2,6 +2,7 @@
 
 #include "records/RecordsSettings.h"
 
+#include <QFont>
 #include <QHeaderView>
 
 namespace varne::records {
@@ -44,11 +45,20 @@ QVariant DueListModel::data(const QModelIndex& index, int role) const {
     if (due == nullptr) {
         return {};
     }
+    if (role == Qt::FontRole && index.column() == StateColumn &&
+        due->state == library::DueState::Failed) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
         return {};
     }
     switch (index.column()) {
     case StateColumn:
+        if (role == Qt::ToolTipRole && due->failed) {
+            return tr("failed: %1").arg(QString::fromStdString(library::FailureText(*due->failed)));
+        }
         return QString::fromUtf8(library::DueStateText(due->state).data(),
                                  static_cast<qsizetype>(library::DueStateText(due->state).size()));
     case DueColumn:

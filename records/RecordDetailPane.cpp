@@ -1,5 +1,6 @@
 #include "records/RecordDetailPane.h"
 
+#include "assessment/CheckLine.h"
 #include "export/ExportText.h"
 #include "records/CurvePlotWidget.h"
 #include "report/model/KneePoint.h"
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -124,6 +126,18 @@ RecordDetailPane::RecordDetailPane(QWidget* parent) : QWidget(parent) {
     report_.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bodyLayout_.addWidget(&report_);
 
+    setUpSectionLabel(assessmentLabel_, tr("Assessment"));
+    bodyLayout_.addWidget(&assessmentLabel_);
+    verdict_.setWordWrap(true);
+    verdict_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    verdict_.setAccessibleName(tr("Verdict"));
+    bodyLayout_.addWidget(&verdict_);
+    checks_.setWordWrap(true);
+    checks_.setTextFormat(Qt::RichText);
+    checks_.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    checks_.setAccessibleName(tr("Checks"));
+    bodyLayout_.addWidget(&checks_);
+
     setUpSectionLabel(quantitiesLabel_, tr("Quantities"));
     bodyLayout_.addWidget(&quantitiesLabel_);
     setUpSmallTable(quantities_, {tr("Quantity"), tr("Value"), tr("Unit")}, tr("Quantities"));
@@ -178,6 +192,9 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
         identity_.clear();
         identity_.hide();
         report_.clear();
+        verdict_.clear();
+        checks_.clear();
+        checkLines_.clear();
         notes_.setRowCount(0);
         assignments_.setRowCount(0);
         quantities_.setRowCount(0);
@@ -209,6 +226,8 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     report_.setFixedHeight(metrics.lineSpacing() * static_cast<int>(lines.size()) +
                            2 * static_cast<int>(report_.document()->documentMargin()) +
                            2 * report_.frameWidth() + 2);
+
+    showAssessment(test);
 
     quantities_.setRowCount(static_cast<int>(record.quantities.size()));
     for (std::size_t i = 0; i < record.quantities.size(); ++i) {
@@ -268,6 +287,52 @@ void RecordDetailPane::showRecord(const std::optional<RecordDetails>& details) {
     fitHeight(assignments_);
     neverAssigned_.setVisible(details->assignments.empty());
     assignments_.setVisible(!details->assignments.empty());
+}
+
+void RecordDetailPane::showAssessment(const ExportedRecord& test) {
+    const ExportedAssessment& assessed = test.assessment;
+    const QString verdict =
+        QString::fromUtf8(assessment::VerdictText(assessed.verdict).data(),
+                          static_cast<qsizetype>(assessment::VerdictText(assessed.verdict).size()));
+    verdict_.setText(
+        assessed.assessedAt
+            ? tr("Verdict: %1, assessed %2")
+                  .arg(verdict, readableTime(QString::fromStdString(*assessed.assessedAt)))
+        : test.asset ? tr("Verdict: %1: never assessed on its asset").arg(verdict)
+                     : tr("Verdict: %1: the test belongs to no asset").arg(verdict));
+    // The failed checks first, each in its order; marked by a word and bold, not by colour.
+    std::vector<const assessment::Check*> checks;
+    for (const assessment::Check& c : assessed.checks) {
+        checks.push_back(&c);
+    }
+    std::stable_partition(checks.begin(), checks.end(), [](const assessment::Check* c) {
+        return c->verdict == assessment::Verdict::Fail;
+    });
+    checkLines_.clear();
+    QStringList rich;
+    for (const assessment::Check* c : checks) {
+        const QString line = QString::fromStdString(assessment::CheckLine(*c));
+        const QString word = c->verdict == assessment::Verdict::Fail   ? tr("FAIL")
+                             : c->verdict == assessment::Verdict::Pass ? tr("pass")
+                                                                       : tr("not assessed");
+        checkLines_ << word + QStringLiteral("  ") + line;
+        const QString shown =
+            word.toHtmlEscaped() + QStringLiteral("&nbsp;&nbsp;") + line.toHtmlEscaped();
+        rich << (c->verdict == assessment::Verdict::Fail ? QStringLiteral("<b>%1</b>").arg(shown)
+                 : c->verdict == assessment::Verdict::Pass
+                     ? shown
+                     : QStringLiteral("<i>%1</i>").arg(shown));
+    }
+    checks_.setText(rich.join(QStringLiteral("<br>")));
+    checks_.setVisible(!rich.isEmpty());
+}
+
+QString RecordDetailPane::verdictText() const {
+    return verdict_.text();
+}
+
+QStringList RecordDetailPane::checkLines() const {
+    return checkLines_;
 }
 
 QString RecordDetailPane::reportText() const {

@@ -16,6 +16,7 @@
 namespace varne::records {
 
 // The current test in full: its ID and asset, its report lines exactly as the report has them,
+// its stored verdict with each check as the PDF prints it (the failed ones first, marked FAIL),
 // its quantities with units, for an excitation curve the plot with its knee point, its notes,
 // the downloads that held it and every change of its asset.
 class RecordDetailPane : public QWidget {
@@ -36,12 +37,19 @@ public:
     int downloadRows() const;
     // "ID 3f2a9c01b2 · Asset: North/Bay 3/Relay" (or "Asset: none").
     QString identityText() const;
+    // "Verdict: fail, assessed 2026-12-10 14:45:00 UTC+01:00" or why there is none.
+    QString verdictText() const;
+    // Each check as shown, the failed ones first: "FAIL  Pick up 1.062 A: ...: fail (...)",
+    // "pass  Pick up ...", "not assessed  ...".
+    QStringList checkLines() const;
     // Each note as "TIME USER: TEXT", TIME as the library keeps it (UTC); oldest first.
     QStringList noteLines() const;
     // Each change of the test's asset as "TIME USER: FROM -> TO"; oldest first.
     QStringList assignmentLines() const;
 
 private:
+    void showAssessment(const ExportedRecord& test);
+
     // Each part after the part it lies in: the parts inside go first when the pane goes.
     QVBoxLayout outer_{this};
     QScrollArea scroll_{this};
@@ -54,6 +62,10 @@ private:
     QVBoxLayout bodyLayout_{&body_};
     QLabel reportLabel_{&body_};
     QPlainTextEdit report_{&body_};
+    QLabel assessmentLabel_{&body_};
+    QLabel verdict_{&body_};
+    QLabel checks_{&body_};
+    QStringList checkLines_;
     QLabel quantitiesLabel_{&body_};
     QTableWidget quantities_{&body_};
     QLabel curveLabel_{&body_};

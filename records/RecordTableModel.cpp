@@ -334,7 +334,7 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
             row.latestNote = query.value(9).toString();
             row.verdict = query.value(10).toString();
         }
-        if (!readError_.isEmpty()) {
+        if (!readError_.isEmpty() || !readFailedChecks(rowsRead)) {
             return nullptr;
         }
     }
@@ -344,6 +344,36 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
     }
     recentPages_.push_front(number);
     return &(pages_[number] = std::move(rowsRead));
+}
+
+bool RecordTableModel::readFailedChecks(Page& rows) const {
+    const std::string_view failText = assessment::VerdictText(assessment::Verdict::Fail);
+    const QString fail =
+        QString::fromLatin1(failText.data(), static_cast<qsizetype>(failText.size()));
+    std::vector<std::int64_t> failed;
+    for (const RecordRow& row : rows) {
+        if (row.verdict == fail) {
+            failed.push_back(row.id);
+        }
+    }
+    if (failed.empty()) {
+        return true;
+    }
+    try {
+        auto lines = library::FailedCheckLines(*library_, failed);
+        for (RecordRow& row : rows) {
+            if (const auto found = lines.find(row.id); found != lines.end()) {
+                for (const std::string& line : found->second) {
+                    row.failedChecks << QString::fromStdString(line);
+                }
+            }
+        }
+        return true;
+    } catch (const library::LibraryError& e) {
+        readError_ = QString::fromStdString(e.what());
+        emit readFailed(readError_);
+        return false;
+    }
 }
 
 bool RecordTableModel::nextRow(QSqlQuery& query) const {
@@ -434,6 +464,9 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case AssetColumn:
         return row->asset;
     case VerdictColumn:
+        if (role == Qt::ToolTipRole && !row->failedChecks.isEmpty()) {
+            return row->verdict + QLatin1Char('\n') + row->failedChecks.join(QLatin1Char('\n'));
+        }
         return row->verdict;
     case NotesColumn:
         if (row->notes == 0) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstddef>
 #include <list>
@@ -28,9 +29,10 @@ struct RecordRow {
     QString test;   // the heading's lines on one line
     QString result; // the result's lines joined by " / "
     int downloads = 0;
-    QString firstDownload; // the local time of the earliest download that held it
-    QString verdict;       // "pass", "fail" or "not assessed", as history prints it
-    QString asset;         // the path of the asset it belongs to; empty for none
+    QString firstDownload;    // the local time of the earliest download that held it
+    QString verdict;          // "pass", "fail" or "not assessed", as history prints it
+    QStringList failedChecks; // of a failed test, its checks that failed as CheckLine writes them
+    QString asset;            // the path of the asset it belongs to; empty for none
     int notes = 0;
     QString latestNote; // the text of the newest note; empty for none
     // The report's own texts, lines as they are.
@@ -114,6 +116,9 @@ private:
     // The query's next row; false after the last, and when the library fails to give it
     // (readError() tells why).
     bool nextRow(QSqlQuery& query) const;
+    // The failed checks of the page's failed tests; false when the library fails to give them
+    // (readError() tells why).
+    bool readFailedChecks(Page& rows) const;
     // Shows no rows, after a failed reading, until the next reload().
     void dropRows();
     QVariant verdictLook(int row, int role) const;

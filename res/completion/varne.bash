@@ -15,7 +15,7 @@ _varne_options_expect="-h --help --help-all --version --test-kind --quantity --n
 _varne_options_assign="-h --help --help-all --version --move --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
 _varne_options_assess="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
 _varne_options_unassign="-h --help --help-all --version --test --all --since --until --kind --search --new --limit --value --asset --unassigned --verdict --library"
-_varne_options_due="-h --help --help-all --version --within --today --library"
+_varne_options_due="-h --help --help-all --version --within --today --state --library"
 _varne_options_library="-h --help --help-all --version --output --library"
 _varne_options_ports="-h --help --help-all --version --verbose"
 _varne_options_render="-h --help --help-all --version --handshake --format --output"
@@ -43,6 +43,9 @@ _varne_option_values() {
         ;;
     *" --verdict")
         mapfile -t COMPREPLY < <(compgen -W "pass fail not-assessed" -- "$cur")
+        ;;
+    "due --state")
+        mapfile -t COMPREPLY < <(compgen -W "failed never-tested overdue due" -- "$cur")
         ;;
     "asset --kind")
         mapfile -t COMPREPLY < <(compgen -W "relay ct breaker meter other function" -- "$cur")

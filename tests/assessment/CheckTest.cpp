@@ -279,6 +279,59 @@ TEST(CheckLine, SaysTheMeasuredValueTheRuleAndTheVerdict) {
     }
 }
 
+// A value that fails by a hair is written with the digits that show it beyond the limit, as
+// written; a value that passes, or fails by more than the usual decimals show, is written as usual.
+TEST(CheckLine, WritesAFailedValueWithTheDigitsThatShowItBeyondItsLimit) {
+    struct Case {
+        Expectation rule;
+        Quantity measured;
+        const char* line;
+    };
+    const Case cases[] = {
+        {rule("Pick up", nullopt, nullopt, nullopt, "1.05A"),
+         {"Pick up", oneFloatStep(1.05, 2), "A"},
+         "Pick up 1.0500001 A: max 1.050 A: fail (above the maximum 1.050 A)"},
+        {rule("Pick up", nullopt, nullopt, nullopt, "1.05A"),
+         {"Pick up", asStored(1.05), "A"},
+         "Pick up 1.050 A: max 1.050 A: pass"},
+        {rule("Pick up", "1.0A", "5%"),
+         {"Pick up", oneFloatStep(1.05, 2), "A"},
+         "Pick up 1.0500001 A: nominal 1.000 A \u00B1 0.050 A, +5.0 %: fail "
+         "(above the high limit 1.050 A)"},
+        {rule("Pick up", "1.0A", "5%"),
+         {"Pick up", oneFloatStep(0.95, 0), "A"},
+         "Pick up 0.9499999 A: nominal 1.000 A \u00B1 0.050 A, -5.0 %: fail "
+         "(below the low limit 0.950 A)"},
+        {rule("Knee voltage", nullopt, nullopt, "120V"),
+         {"Knee voltage", oneFloatStep(120, 0), "V"},
+         "Knee voltage 119.99999 V: min 120.000 V: fail (below the minimum 120.000 V)"},
+        {rule("Knee voltage", nullopt, nullopt, "120V"),
+         {"Knee voltage", asStored(118.3), "V"},
+         "Knee voltage 118.300 V: min 120.000 V: fail (below the minimum 120.000 V)"},
+        {rule("Delta Angl", nullopt, nullopt, nullopt, "10"),
+         {"Delta Angl", asStored(10.018), "\u00B0"},
+         "Delta Angl 10.018\u00B0: max 10.000\u00B0: fail (above the maximum 10.000\u00B0)"},
+        {rule("Delta Angl", nullopt, nullopt, nullopt, "10"),
+         {"Delta Angl", oneFloatStep(10, 11), "\u00B0"},
+         "Delta Angl 10.000001\u00B0: max 10.000\u00B0: fail (above the maximum 10.000\u00B0)"},
+        // A limit written rounded away from the value: the value at least not written as it.
+        {rule("Pick up", nullopt, nullopt, nullopt, "1.0496A"),
+         {"Pick up", asStored(1.0498), "A"},
+         "Pick up 1.0498 A: max 1.050 A: fail (above the maximum 1.050 A)"},
+        // Both limits of one side failed: beyond each.
+        {rule("Pick up", "20mA", "1mA", nullopt, "21mA"),
+         {"Pick up", oneFloatStep(21, 22), "mA"},
+         "Pick up 21.000002 mA: nominal 20.000 mA \u00B1 1.000 mA, +5.0 %, max 21.000 mA: fail "
+         "(above the high limit 21.000 mA; above the maximum 21.000 mA)"},
+        {rule("Offset", nullopt, nullopt, "0"),
+         {"Offset", -1e-12, ""},
+         "Offset -0.000000000001: min 0.000000000: fail (below the minimum 0.000000000)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckLine(checkOf(c.rule, c.measured)), c.line);
+    }
+}
+
 TEST(TestVerdict, FailBeatsPassWhichBeatsNotAssessed) {
     using enum Verdict;
     struct Case {

@@ -109,9 +109,9 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(historyLines({"--verdict", "not-assessed"}), 25) << "the CT tests of no asset";
     EXPECT_TRUE(run("history", {"--limit", "1", "--kind", "pick"}).contains(" | fail | "));
     // The latest test that did not fail (40 A, 2 November) sets the due date; the latest test
-    // is shown as it is, failed (48 A, 3 November).
+    // is shown as it is, failed (48 A, 3 November), and the relay is failed from that day.
     EXPECT_EQ(run("due", {"--today", "2027-10-25", "--within", "30"}).toStdString(),
-              "due | 2027-11-02 | Plant/Relay | 2026-11-03 (fail) | 2026-11-02\n");
+              "failed | 2027-11-02 | Plant/Relay | 2026-11-03 (fail) | 2026-11-03\n");
     EXPECT_EQ(run("asset", {"list", "Plant/Relay"}).toStdString(),
               "Plant/Relay | - | - | 25 | 2026-11-03 (fail) | 2026-11-02 | 2027-11-02\n");
 
@@ -139,7 +139,7 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(historyLines({"--verdict", "pass"}), 3) << "8 A, 10 A and 12 A";
     EXPECT_EQ(historyLines({"--verdict", "fail"}), 22);
     EXPECT_EQ(run("due", {"--today", "2027-10-25", "--within", "30"}).toStdString(),
-              "due | 2027-11-01 | Plant/Relay | 2026-11-03 (fail) | 2026-11-01\n");
+              "failed | 2027-11-01 | Plant/Relay | 2026-11-03 (fail) | 2026-11-03\n");
 
     const QJsonArray tests =
         QJsonDocument::fromJson(run("export", {"--format", "json", "--asset", "Plant/Relay",

@@ -1,0 +1,93 @@
+#include "library/FailedAssets.h"
+
+#include "library/Assets.h"
+#include "library/LibraryStatement.h"
+
+#include <algorithm>
+
+namespace varne::library {
+
+namespace {
+
+void addKind(FailedKinds& failed, const std::string& kind) {
+    const auto at = std::lower_bound(failed.kinds.begin(), failed.kinds.end(), kind);
+    if (at == failed.kinds.end() || *at != kind) {
+        failed.kinds.insert(at, kind);
+    }
+}
+
+void keepEarlier(std::optional<QDate>& since, const std::optional<QDate>& other) {
+    if (other && (!since || *other < *since)) {
+        since = other;
+    }
+}
+
+// The latest test of asset `k.asset_id` checked on a rule of kind `k.kind`, its checks of it
+// having passed or failed, among its dated tests (`dated`) or its undated ones, along the index
+// of assignments by asset and test time: the first such test ends the search.
+QString latestOfKindSql(bool dated) {
+    return QStringLiteral(
+               "(SELECT s.record_id FROM assignments s JOIN verdicts v ON v.record_id = "
+               "s.record_id AND v.asset_id = s.asset_id WHERE s.asset_id = k.asset_id AND "
+               "s.tested_at IS ") +
+           (dated ? QStringLiteral("NOT NULL") : QStringLiteral("NULL")) +
+           QStringLiteral(" AND EXISTS (SELECT 1 FROM checks c JOIN check_rules r ON r.id = "
+                          "c.rule_id WHERE c.record_id = s.record_id AND c.verdict IN ('pass', "
+                          "'fail') AND LOWER(r.test_kind) = LOWER(k.kind)) ORDER BY ") +
+           (dated ? QStringLiteral("s.tested_at DESC, ") : QString()) +
+           QStringLiteral("s.record_id DESC LIMIT 1)");
+}
+
+} // namespace
+
+std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library) {
+    // Each kind of the expectations of each asset with a failed test, its latest test of that
+    // kind (a dated one before any without a real date), kept when a check of that kind failed
+    // there.
+    LibraryStatement q(
+        library,
+        QStringLiteral("SELECT l.asset_id, l.kind, t.tested_at FROM (SELECT k.asset_id, k.kind, "
+                       "COALESCE(") +
+            latestOfKindSql(true) + QStringLiteral(", ") + latestOfKindSql(false) +
+            QStringLiteral(
+                ") AS latest FROM (SELECT e.asset_id, MIN(e.test_kind) AS kind FROM expectations "
+                "e WHERE e.asset_id IN (SELECT fs.asset_id FROM verdicts f JOIN assignments fs ON "
+                "fs.record_id = f.record_id AND fs.asset_id = f.asset_id WHERE f.verdict = "
+                "'fail') GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
+                "t.record_id = l.latest WHERE EXISTS (SELECT 1 FROM checks c JOIN check_rules r "
+                "ON r.id = c.rule_id WHERE c.record_id = t.record_id AND c.verdict = 'fail' AND "
+                "LOWER(r.test_kind) = LOWER(l.kind))"));
+    std::unordered_map<std::int64_t, FailedKinds> out;
+    while (q.next()) {
+        FailedKinds& failed = out[q.value(0).toLongLong()];
+        addKind(failed, q.value(1).toString().toStdString());
+        if (!q.value(2).isNull()) {
+            keepEarlier(failed.since, TestDateOf(q.value(2).toString().toStdString()));
+        }
+    }
+    return out;
+}
+
+void AddFailure(std::optional<FailedKinds>& into, const FailedKinds& other) {
+    if (!into) {
+        into = other;
+        return;
+    }
+    for (const std::string& kind : other.kinds) {
+        addKind(*into, kind);
+    }
+    keepEarlier(into->since, other.since);
+}
+
+std::string FailureText(const FailedKinds& failed) {
+    if (failed.kinds.size() == 1) {
+        return "the latest " + failed.kinds.front() + " test failed";
+    }
+    std::string text = "the latest tests of ";
+    for (std::size_t i = 0; i < failed.kinds.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == failed.kinds.size() ? " and " : ", ") + failed.kinds[i];
+    }
+    return text + " failed";
+}
+
+} // namespace varne::library
