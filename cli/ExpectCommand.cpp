@@ -6,6 +6,7 @@
 #include "cli/LibraryCommand.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
+#include "library/ExpectationFit.h"
 #include "library/Expectations.h"
 #include "report/files/FileNameText.h"
 
@@ -48,8 +49,14 @@ int runExpect(const QStringList& arguments) {
         "counting. --list prints the asset's expectations numbered, one a line: number, test "
         "kind, quantity and the rule as given, separated by \" | \". A stored verdict changes "
         "only when its tests are assessed again (varne assess).\n"
-        "Exit status: 0 done, 1 bad usage, a malformed rule, a missing asset or no such "
-        "expectation (nothing is changed), 5 the library cannot be opened or written.");
+        "A rule in a unit that the asset's tests of the kind never report the quantity in (a "
+        "rule in V on a quantity they report in A) is refused; a test kind that no test of "
+        "the asset has yet (of the library, for an asset without tests), a quantity those "
+        "tests do not report and a band of width zero are kept with a warning on standard "
+        "error.\n"
+        "Exit status: 0 done, 1 bad usage, a malformed rule, a unit that does not fit, a "
+        "missing asset or no such expectation (nothing is changed), 5 the library cannot be "
+        "opened or written.");
     parser.addHelpOption();
     const QCommandLineOption kindOption(
         "test-kind", "The tests the expectation applies to: a part of their heading.", "TEXT");
@@ -153,6 +160,13 @@ int runExpect(const QStringList& arguments) {
             }
         } else {
             const auto added = library::AddExpectation(*library, *path, text, LoginName());
+            if (const auto asset = library::FindAsset(*library, *path)) {
+                const auto rule = assessment::MakeExpectation(added.text);
+                for (const std::string& warning : library::ExpectationWarnings(
+                         library::FitOfExpectation(*library, asset->id, *rule), *rule)) {
+                    std::fprintf(stderr, "varne expect: warning: %s\n", warning.c_str());
+                }
+            }
             std::printf("Added expectation %zu to %s: %s\n",
                         library::AssetExpectations(*library, *path).size(), written().c_str(),
                         library::ExpectationLine(added.text).c_str());

@@ -2,6 +2,7 @@
 
 #include "library/Assets.h"
 #include "library/EditRefused.h"
+#include "library/ExpectationFit.h"
 #include "library/LibraryStatement.h"
 #include "library/TextBounds.h"
 
@@ -88,6 +89,11 @@ StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
     const assessment::ExpectationText kept = assessment::TextOf(*rule);
     EditTransaction edit(library);
     const Asset asset = requireAsset(library, path);
+    // A unit the tests never report the quantity in would fail every check it made.
+    if (const std::string misfit = UnitMisfit(FitOfExpectation(library, asset.id, *rule), *rule);
+        !misfit.empty()) {
+        throw EditRefused(misfit);
+    }
     StoredExpectation stored{0, asset.id, kept, UtcNowText().toStdString(), user};
     {
         LibraryStatement insert(
