@@ -2,6 +2,7 @@
 
 #include "assessment/Assessment.h"
 #include "assessment/TextScan.h"
+#include "assessment/Units.h"
 #include "report/model/KneePoint.h"
 
 #include <algorithm>
@@ -13,6 +14,37 @@ namespace {
 
 bool assessed(assessment::Verdict verdict) {
     return verdict != assessment::Verdict::NotAssessed;
+}
+
+// The series in the unit most of its points were measured in (the first such of a tie).
+void inOneUnit(DriftSeries& series, const std::vector<std::string>& pointUnits) {
+    std::size_t best = 0;
+    for (const std::string& unit : pointUnits) {
+        const auto count =
+            static_cast<std::size_t>(std::count(pointUnits.begin(), pointUnits.end(), unit));
+        if (count > best) {
+            best = count;
+            series.unit = unit;
+        }
+    }
+    for (std::size_t i = 0; i < series.points.size() && i < pointUnits.size(); ++i) {
+        DriftPoint& point = series.points[i];
+        const std::string& from = pointUnits[i];
+        const auto convert = [&](std::optional<double>& value) {
+            if (value) {
+                value = assessment::ConvertUnit(*value, from, series.unit).value_or(*value);
+            }
+        };
+        point.measured =
+            assessment::ConvertUnit(point.measured, from, series.unit).value_or(point.measured);
+        for (DriftRule& rule : point.rules) {
+            convert(rule.nominal);
+            convert(rule.low);
+            convert(rule.high);
+            convert(rule.min);
+            convert(rule.max);
+        }
+    }
 }
 
 } // namespace
@@ -27,15 +59,20 @@ double DriftDay(const TestTime& time) {
 
 std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
     std::vector<DriftSeries> series;
-    const auto seriesOf = [&series](const std::string& asset, const std::string& quantity,
-                                    const std::string& unit) -> DriftSeries& {
+    // The unit each point was measured in, by series: a quantity some tests report in mA and
+    // others in A is one series, put into one unit once all its points are in.
+    std::vector<std::vector<std::string>> pointUnits;
+    const auto seriesOf = [&series, &pointUnits](const std::string& asset,
+                                                 const std::string& quantity,
+                                                 const std::string& unit) -> DriftSeries& {
         const auto found = std::find_if(series.begin(), series.end(), [&](const DriftSeries& s) {
-            return s.asset == asset && s.unit == unit &&
+            return s.asset == asset && assessment::ConvertUnit(1.0, unit, s.unit).has_value() &&
                    assessment::EqualIgnoringCase(s.quantity, quantity);
         });
         if (found != series.end()) {
             return *found;
         }
+        pointUnits.emplace_back();
         return series.emplace_back(DriftSeries{asset, quantity, unit, {}});
     };
     // Oldest first: the tests come newest first from the library.
@@ -69,12 +106,20 @@ std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
             if (std::find(touched.begin(), touched.end(), index) == touched.end()) {
                 touched.push_back(index);
                 s.points.push_back({*test->record.testedAt, *check.measured, check.verdict, {}});
+                pointUnits[index].push_back(check.unit);
             }
             DriftPoint& point = s.points.back();
             if (check.verdict == assessment::Verdict::Fail) {
                 point.verdict = assessment::Verdict::Fail;
             }
-            const DriftRule rule{check.nominal, check.low, check.high, check.min, check.max};
+            // Another check of the point may be in another unit of its kind.
+            const std::string& pointUnit = pointUnits[index].back();
+            const auto inPointUnit = [&](std::optional<double> value) {
+                return value ? assessment::ConvertUnit(*value, check.unit, pointUnit) : value;
+            };
+            const DriftRule rule{inPointUnit(check.nominal), inPointUnit(check.low),
+                                 inPointUnit(check.high), inPointUnit(check.min),
+                                 inPointUnit(check.max)};
             if (std::find(point.rules.begin(), point.rules.end(), rule) == point.rules.end()) {
                 point.rules.push_back(rule);
             }
@@ -83,11 +128,15 @@ std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
         }
         if (!kneeChecked && !test->record.curve.empty()) {
             if (const auto knee = FindKneePoint(test->record.curve)) {
-                seriesOf(*test->asset, std::string(assessment::kKneeVoltage), "V")
-                    .points.push_back(
-                        {*test->record.testedAt, knee->voltage, assessment::Verdict::NotAssessed});
+                DriftSeries& s = seriesOf(*test->asset, std::string(assessment::kKneeVoltage), "V");
+                s.points.push_back(
+                    {*test->record.testedAt, knee->voltage, assessment::Verdict::NotAssessed});
+                pointUnits[static_cast<std::size_t>(&s - series.data())].push_back("V");
             }
         }
+    }
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        inOneUnit(series[i], pointUnits[i]);
     }
     std::erase_if(series, [](const DriftSeries& s) { return s.points.size() < 2; });
     return series;

@@ -40,7 +40,8 @@ struct DriftSeries {
 };
 
 // The drift series of the tests' assets: for each asset and each quantity its checks measured
-// (the same name, case ignored, in the same unit) the dated tests whose checks of it passed or
+// (the same name, case ignored, in units of one kind: mA and A are one series, in the unit most of
+// its tests use) the dated tests whose checks of it passed or
 // failed, one point a test whatever the number of rules that checked it, and for the CTs the knee
 // voltage of every dated excitation curve with a knee point (with the rule of its check when it was
 // checked). Only series of two or more points; in the order of the assets' first tests and of the

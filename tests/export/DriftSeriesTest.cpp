@@ -63,7 +63,7 @@ TEST(DriftSeries, EachAssetsQuantitiesOldestFirstWithTheKneeVoltageOfItsCurves) 
         test("ct0", may, "North/CT", {}, {{0.01f, 10.0f}}), // no knee point to plot
     };
     const std::vector<DriftSeries> series = DriftSeriesOf(tests);
-    ASSERT_EQ(series.size(), 2U) << "one point in mA, none of the unchecked trip time";
+    ASSERT_EQ(series.size(), 2U) << "none of the unchecked trip time";
 
     const DriftSeries& pickUp = series[0];
     EXPECT_EQ(pickUp.asset, "North/Relay");
@@ -125,6 +125,31 @@ TEST(DriftSeries, OnePointATestWithEveryRuleThatCheckedIt) {
         EXPECT_EQ(p.rules[0].max, 1000);
         EXPECT_EQ(p.rules[1].max, 40);
     }
+}
+
+TEST(DriftSeries, AQuantityInMilliamperesAndInAmperesIsOneSeriesInTheUnitMostTestsUse) {
+    assessment::Check inMilliamperes = check("Pick up", "mA", 1020, Verdict::Pass);
+    inMilliamperes.nominal = 1000;
+    inMilliamperes.low = 950;
+    inMilliamperes.high = 1050;
+    const std::vector<ExportedRecord> tests{
+        test("r2", TestTime{2026, 6, 10, 9, 0, 0}, "Plant/Relay", {inMilliamperes}),
+        test("r1", TestTime{2026, 1, 10, 9, 0, 0}, "Plant/Relay",
+             {check("pick up", "A", 0.98, Verdict::Pass)}),
+        test("r0", TestTime{2025, 1, 10, 9, 0, 0}, "Plant/Relay",
+             {check("Pick up", "A", 0.99, Verdict::Pass)}),
+        test("r3", TestTime{2026, 9, 10, 9, 0, 0}, "Plant/Relay",
+             {check("Pick up", "V", 60, Verdict::Pass), check("Pick up", "V", 61, Verdict::Pass)}),
+    };
+    const std::vector<DriftSeries> series = DriftSeriesOf(tests);
+    ASSERT_EQ(series.size(), 1U) << "volts are another series, of one test: left out";
+    EXPECT_EQ(series[0].unit, "A");
+    ASSERT_EQ(series[0].points.size(), 3U);
+    EXPECT_EQ(series[0].points[1].measured, 0.98);
+    EXPECT_EQ(series[0].points[2].measured, 1.02) << "1020 mA";
+    ASSERT_EQ(series[0].points[2].rules.size(), 1U);
+    EXPECT_EQ(series[0].points[2].rules[0].nominal, 1.0);
+    EXPECT_EQ(series[0].points[2].rules[0].high, 1.05);
 }
 
 } // namespace
