@@ -4,11 +4,11 @@
 #include "assessment/TextScan.h"
 #include "assessment/Units.h"
 #include "library/LibraryStatement.h"
-#include "library/LikePattern.h"
 #include "library/RecordSelection.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace varne::library {
@@ -35,68 +35,52 @@ void noteKneePoint(std::vector<Reported>& reported) {
     note(reported, std::string(assessment::kKneeCurrent), "A");
 }
 
-// The asset's own tests, matched on their headings as the assessment matches them.
-void readAssetTests(RecordLibrary& library, std::int64_t assetId, const std::string& kind,
-                    ExpectationFit& fit) {
-    LibraryStatement q(library,
-                       QStringLiteral("SELECT r.id, r.heading, qu.name, qu.unit, EXISTS (SELECT 1 "
-                                      "FROM curve_points c WHERE c.record_id = r.id) FROM "
-                                      "assignments a JOIN records r ON r.id = a.record_id LEFT "
-                                      "JOIN quantities qu ON qu.record_id = r.id WHERE "
-                                      "a.asset_id = ? ORDER BY r.id, qu.ordinal"),
-                       {QVariant::fromValue(static_cast<qlonglong>(assetId))});
-    std::set<qlonglong> tests;
-    std::set<qlonglong> ofKind;
-    while (q.next()) {
-        const qlonglong id = q.value(0).toLongLong();
-        tests.insert(id);
-        if (FoldHeading(q.value(1).toString().toStdString()).find(kind) == std::string::npos) {
-            continue;
+// One kind's tests, their quantities and their curves, row by row.
+class KindGatherer {
+public:
+    explicit KindGatherer(TestsAtHand& tests) : tests_(tests) {}
+
+    void add(qlonglong test, const QString& heading, const QVariant& name, const QVariant& unit,
+             bool curve) {
+        TestsAtHand::Kind& kind = kindOf(heading);
+        if (seen_.insert(test).second) {
+            ++kind.tests;
+            if (curve) {
+                noteKneePoint(kind.quantities);
+            }
         }
-        if (ofKind.insert(id).second && q.value(4).toBool()) {
-            noteKneePoint(fit.reported);
-        }
-        if (!q.value(2).isNull()) {
-            note(fit.reported, q.value(2).toString().toStdString(),
-                 q.value(3).toString().toStdString());
+        if (!name.isNull()) {
+            note(kind.quantities, name.toString().toStdString(), unit.toString().toStdString());
         }
     }
-    fit.libraryWide = tests.empty();
-    fit.testsOfKind = ofKind.size();
+
+private:
+    TestsAtHand::Kind& kindOf(const QString& heading) {
+        const std::string joined = heading.simplified().toStdString();
+        const auto found = index_.find(joined);
+        if (found != index_.end()) {
+            return tests_.kinds[found->second];
+        }
+        index_.emplace(joined, tests_.kinds.size());
+        return tests_.kinds.emplace_back(TestsAtHand::Kind{joined, 0, {}});
+    }
+
+    TestsAtHand& tests_;
+    std::set<qlonglong> seen_;
+    std::map<std::string, std::size_t> index_;
+};
+
+void gather(LibraryStatement& rows, TestsAtHand& tests) {
+    KindGatherer kinds(tests);
+    while (rows.next()) {
+        kinds.add(rows.value(0).toLongLong(), rows.value(1).toString(), rows.value(2),
+                  rows.value(3), rows.value(4).toBool());
+    }
 }
 
-// Every test of the library whose folded heading holds the kind.
-void readLibraryTests(RecordLibrary& library, const std::string& kind, ExpectationFit& fit) {
-    const QString pattern =
-        QStringLiteral("%") + EscapeLike(QString::fromStdString(kind)) + QStringLiteral("%");
-    const QString ofKind = QStringLiteral(" r.heading_folded LIKE ? ESCAPE '\\'");
-    {
-        LibraryStatement count(library, "SELECT COUNT(*) FROM records r WHERE" + ofKind, {pattern});
-        fit.testsOfKind = count.next() ? static_cast<std::size_t>(count.value(0).toLongLong()) : 0;
-    }
-    if (fit.testsOfKind == 0) {
-        return;
-    }
-    {
-        LibraryStatement curve(library,
-                               "SELECT 1 FROM records r WHERE" + ofKind +
-                                   " AND EXISTS (SELECT 1 FROM curve_points c WHERE "
-                                   "c.record_id = r.id) LIMIT 1",
-                               {pattern});
-        if (curve.next()) {
-            noteKneePoint(fit.reported);
-        }
-    }
-    LibraryStatement names(library,
-                           "SELECT DISTINCT qu.name, qu.unit FROM records r JOIN quantities qu "
-                           "ON qu.record_id = r.id WHERE" +
-                               ofKind,
-                           {pattern});
-    while (names.next()) {
-        note(fit.reported, names.value(0).toString().toStdString(),
-             names.value(1).toString().toStdString());
-    }
-}
+const QString kColumns = QStringLiteral(
+    "SELECT r.id, r.heading, qu.name, qu.unit, EXISTS (SELECT 1 FROM curve_points c WHERE "
+    "c.record_id = r.id) FROM ");
 
 const Reported* reportedQuantity(const ExpectationFit& fit, const std::string& quantity) {
     const auto found =
@@ -130,15 +114,61 @@ std::vector<std::string> ruleUnits(const assessment::Expectation& e) {
 
 } // namespace
 
-ExpectationFit FitOfExpectation(RecordLibrary& library, std::int64_t assetId,
-                                const assessment::Expectation& expectation) {
+TestsAtHand TestsAtHandOf(RecordLibrary& library, std::int64_t assetId) {
+    TestsAtHand tests;
+    {
+        LibraryStatement own(library,
+                             kColumns + QStringLiteral("assignments a JOIN records r ON r.id = "
+                                                       "a.record_id LEFT JOIN quantities qu ON "
+                                                       "qu.record_id = r.id WHERE a.asset_id = ? "
+                                                       "ORDER BY r.id, qu.ordinal"),
+                             {QVariant::fromValue(static_cast<qlonglong>(assetId))});
+        gather(own, tests);
+    }
+    if (tests.kinds.empty()) {
+        tests.libraryWide = true;
+        LibraryStatement newest(
+            library,
+            kColumns + QStringLiteral("(SELECT id, heading FROM records ORDER BY id DESC LIMIT "
+                                      "%1) r LEFT JOIN quantities qu ON qu.record_id = r.id "
+                                      "ORDER BY r.id, qu.ordinal")
+                           .arg(kNewestTestsAtHand));
+        gather(newest, tests);
+    }
+    return tests;
+}
+
+ExpectationFit FitIn(const TestsAtHand& tests, const assessment::Expectation& expectation) {
     ExpectationFit fit;
+    fit.libraryWide = tests.libraryWide;
     const std::string kind = FoldHeading(expectation.testKind);
-    readAssetTests(library, assetId, kind, fit);
-    if (fit.libraryWide) {
-        readLibraryTests(library, kind, fit);
+    for (const TestsAtHand::Kind& k : tests.kinds) {
+        if (FoldHeading(k.heading).find(kind) == std::string::npos) {
+            continue;
+        }
+        fit.testsOfKind += k.tests;
+        for (const Reported& r : k.quantities) {
+            for (const std::string& unit : r.units) {
+                note(fit.reported, r.name, unit);
+            }
+        }
     }
     return fit;
+}
+
+ExpectationFit FitOfExpectation(RecordLibrary& library, std::int64_t assetId,
+                                const assessment::Expectation& expectation) {
+    return FitIn(TestsAtHandOf(library, assetId), expectation);
+}
+
+std::vector<std::string> QuantitiesOfKind(const TestsAtHand& tests, const std::string& testKind) {
+    assessment::Expectation probe;
+    probe.testKind = testKind;
+    std::vector<std::string> names;
+    for (const Reported& r : FitIn(tests, probe).reported) {
+        names.push_back(r.name);
+    }
+    return names;
 }
 
 std::string UnitMisfit(const ExpectationFit& fit, const assessment::Expectation& expectation) {

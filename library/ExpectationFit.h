@@ -13,7 +13,7 @@ class RecordLibrary;
 
 // What the tests say about a rule before it is kept: how many of them its test kind matches,
 // and which quantities those tests report, in which units. The asset's own tests are asked;
-// an asset without tests yet asks the whole library.
+// an asset without tests yet asks the library's newest tests.
 struct ExpectationFit {
     bool libraryWide = false;
     std::size_t testsOfKind = 0;
@@ -26,8 +26,35 @@ struct ExpectationFit {
     std::vector<Reported> reported;
 };
 
+// The tests a rule of an asset can apply to, as the expectation editor offers them: each kind
+// of the asset's tests (of the library's newest tests, for an asset without tests) with how
+// many tests it has and the quantities they report.
+struct TestsAtHand {
+    bool libraryWide = false;
+    struct Kind {
+        std::string heading; // its lines joined by a blank
+        std::size_t tests = 0;
+        std::vector<ExpectationFit::Reported> quantities;
+    };
+    std::vector<Kind> kinds;
+};
+
+// How many of the library's newest tests stand for it, for an asset without tests.
+inline constexpr int kNewestTestsAtHand = 20000;
+
+TestsAtHand TestsAtHandOf(RecordLibrary& library, std::int64_t assetId);
+
+// The fit of a rule to those tests: the kinds whose heading holds its test kind (case and blanks
+// folded, as the assessment matches them).
+ExpectationFit FitIn(const TestsAtHand& tests, const assessment::Expectation& expectation);
+
+// FitIn of the asset's tests at hand.
 ExpectationFit FitOfExpectation(RecordLibrary& library, std::int64_t assetId,
                                 const assessment::Expectation& expectation);
+
+// The quantities the tests of the kinds whose heading holds `testKind` report (all kinds' for
+// an empty one), each name once.
+std::vector<std::string> QuantitiesOfKind(const TestsAtHand& tests, const std::string& testKind);
 
 // Why the rule cannot apply to the quantity as its tests report it: a value of the rule in a
 // unit none of them is in ("the rule is in V, Pick up is reported in A"). Empty when it fits,

@@ -76,24 +76,30 @@ std::string ExpectationTextProblem(const assessment::ExpectationText& text) {
     return {};
 }
 
-StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
-                                 const assessment::ExpectationText& text, const std::string& user) {
+namespace {
+
+// The rule read from its texts, kept as it reads them (without the blanks around them).
+// Throws EditRefused when a text or the rule is malformed.
+assessment::Expectation checkedRule(const assessment::ExpectationText& text) {
     if (const std::string problem = ExpectationTextProblem(text); !problem.empty()) {
         throw EditRefused(problem);
     }
-    const auto rule = assessment::MakeExpectation(text);
+    auto rule = assessment::MakeExpectation(text);
     if (!rule) {
         throw EditRefused(rule.error());
     }
-    // Kept as the rule reads it: the texts without the blanks around them.
-    const assessment::ExpectationText kept = assessment::TextOf(*rule);
-    EditTransaction edit(library);
-    const Asset asset = requireAsset(library, path);
+    return *std::move(rule);
+}
+
+// Adds the rule to the asset within the caller's edit.
+StoredExpectation addWithin(RecordLibrary& library, const Asset& asset,
+                            const assessment::Expectation& rule, const std::string& user) {
     // A unit the tests never report the quantity in would fail every check it made.
-    if (const std::string misfit = UnitMisfit(FitOfExpectation(library, asset.id, *rule), *rule);
+    if (const std::string misfit = UnitMisfit(FitOfExpectation(library, asset.id, rule), rule);
         !misfit.empty()) {
         throw EditRefused(misfit);
     }
+    const assessment::ExpectationText kept = assessment::TextOf(rule);
     StoredExpectation stored{0, asset.id, kept, UtcNowText().toStdString(), user};
     {
         LibraryStatement insert(
@@ -110,21 +116,14 @@ StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
         }
         stored.id = insert.value(0).toLongLong();
     } // the statement is done before the edit commits
-    edit.commit();
     return stored;
 }
 
-StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& path,
-                                    std::size_t number) {
-    return RemoveExpectations(library, path, {number}).front();
-}
-
-std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const AssetPath& path,
-                                                  std::vector<std::size_t> numbers) {
+// Removes the asset's expectations of these numbers within the caller's edit.
+std::vector<StoredExpectation> removeWithin(RecordLibrary& library, const Asset& asset,
+                                            std::vector<std::size_t> numbers) {
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    EditTransaction edit(library);
-    const Asset asset = requireAsset(library, path);
     const auto expectations = ExpectationsOfAsset(library, asset.id);
     for (const std::size_t number : numbers) {
         if (number == 0 || number > expectations.size()) {
@@ -144,8 +143,43 @@ std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const 
         WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE id = ?"),
                        {static_cast<qlonglong>(removed.back().id)});
     }
+    return removed;
+}
+
+} // namespace
+
+StoredExpectation AddExpectation(RecordLibrary& library, const AssetPath& path,
+                                 const assessment::ExpectationText& text, const std::string& user) {
+    const assessment::Expectation rule = checkedRule(text);
+    EditTransaction edit(library);
+    const StoredExpectation stored = addWithin(library, requireAsset(library, path), rule, user);
+    edit.commit();
+    return stored;
+}
+
+StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& path,
+                                    std::size_t number) {
+    return RemoveExpectations(library, path, {number}).front();
+}
+
+std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const AssetPath& path,
+                                                  std::vector<std::size_t> numbers) {
+    EditTransaction edit(library);
+    auto removed = removeWithin(library, requireAsset(library, path), std::move(numbers));
     edit.commit();
     return removed;
+}
+
+std::pair<StoredExpectation, StoredExpectation>
+ReplaceExpectation(RecordLibrary& library, const AssetPath& path, std::size_t number,
+                   const assessment::ExpectationText& text, const std::string& user) {
+    const assessment::Expectation rule = checkedRule(text);
+    EditTransaction edit(library);
+    const Asset asset = requireAsset(library, path);
+    StoredExpectation removed = removeWithin(library, asset, {number}).front();
+    StoredExpectation added = addWithin(library, asset, rule, user);
+    edit.commit();
+    return {std::move(removed), std::move(added)};
 }
 
 std::string ExpectationLine(const assessment::ExpectationText& text) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varne::library {
@@ -50,6 +51,14 @@ StoredExpectation RemoveExpectation(RecordLibrary& library, const AssetPath& pat
 // expectation.
 std::vector<StoredExpectation> RemoveExpectations(RecordLibrary& library, const AssetPath& path,
                                                   std::vector<std::size_t> numbers);
+
+// Replaces the asset's expectation of this number by a new one, as a removal and an addition in
+// one change (the new one comes last, so the verdicts that used the old rule keep it); gives the
+// removed and the added. Throws EditRefused as RemoveExpectation and AddExpectation do, and
+// changes nothing then.
+std::pair<StoredExpectation, StoredExpectation>
+ReplaceExpectation(RecordLibrary& library, const AssetPath& path, std::size_t number,
+                   const assessment::ExpectationText& text, const std::string& user);
 
 // One expectation as `varne expect --list` prints it: "Pick up | Pick up | nominal 1.0A ± 5%".
 std::string ExpectationLine(const assessment::ExpectationText& text);

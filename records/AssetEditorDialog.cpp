@@ -1,5 +1,6 @@
 #include "records/AssetEditorDialog.h"
 
+#include "library/Expectations.h"
 #include "records/AssetKindLabel.h"
 #include "records/ExpectationDialog.h"
 #include "records/PaletteColours.h"
@@ -58,9 +59,13 @@ AssetEditorDialog::AssetEditorDialog(Mode mode, Apply apply, QWidget* parent)
     expectationLayout_.addWidget(&expectationList_);
     addExpectation_.setText(tr("&Add..."));
     addExpectation_.setToolTip(tr("Add an expectation to the asset"));
+    editExpectation_.setText(tr("&Edit..."));
+    editExpectation_.setToolTip(tr("Change the expectation chosen: the old rule stays with the "
+                                   "verdicts that used it"));
     removeExpectation_.setText(tr("Remo&ve"));
     removeExpectation_.setToolTip(tr("Remove the expectation chosen"));
     expectationButtons_.addWidget(&addExpectation_);
+    expectationButtons_.addWidget(&editExpectation_);
     expectationButtons_.addWidget(&removeExpectation_);
     expectationButtons_.addStretch(1);
     expectationLayout_.addLayout(&expectationButtons_);
@@ -69,8 +74,12 @@ AssetEditorDialog::AssetEditorDialog(Mode mode, Apply apply, QWidget* parent)
     connect(&addExpectation_, &QPushButton::clicked, this, &AssetEditorDialog::addExpectation);
     connect(&removeExpectation_, &QPushButton::clicked, this,
             &AssetEditorDialog::removeExpectation);
-    connect(&expectationList_, &QListWidget::currentRowChanged, this,
-            [this](int row) { removeExpectation_.setEnabled(row >= 0); });
+    connect(&expectationList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        removeExpectation_.setEnabled(row >= 0);
+        editExpectation_.setEnabled(row >= 0);
+    });
+    connect(&editExpectation_, &QPushButton::clicked, this, &AssetEditorDialog::editExpectation);
+    connect(&expectationList_, &QListWidget::itemActivated, this, [this] { editExpectation(); });
 
     SetUpProblemLabel(problem_);
     layout_.addWidget(&problem_);
@@ -174,9 +183,15 @@ void AssetEditorDialog::setExpectations(ExpectationEdits edits) {
 void AssetEditorDialog::showExpectations() {
     const int chosen = expectationList_.currentRow();
     expectationList_.clear();
+    rules_.clear();
     if (expectationEdits_.list) {
         QString problem;
-        expectationList_.addItems(expectationEdits_.list(problem));
+        rules_ = expectationEdits_.list(problem);
+        std::size_t n = 0;
+        for (const assessment::ExpectationText& rule : rules_) {
+            expectationList_.addItem(QStringLiteral("%1 | %2").arg(++n).arg(
+                QString::fromStdString(library::ExpectationLine(rule))));
+        }
         if (!problem.isEmpty()) {
             problem_.setText(problem);
             problem_.show();
@@ -184,18 +199,49 @@ void AssetEditorDialog::showExpectations() {
     }
     expectationList_.setCurrentRow(std::min(chosen, expectationList_.count() - 1));
     removeExpectation_.setEnabled(expectationList_.currentRow() >= 0);
+    editExpectation_.setEnabled(expectationList_.currentRow() >= 0 &&
+                                static_cast<bool>(expectationEdits_.replace));
+}
+
+std::optional<assessment::ExpectationText>
+AssetEditorDialog::askRule(const assessment::ExpectationText* start) {
+    ExpectationDialog dialog(originalPath_,
+                             expectationEdits_.testsAtHand ? expectationEdits_.testsAtHand()
+                                                           : library::TestsAtHand{},
+                             this);
+    if (start != nullptr) {
+        dialog.setRule(*start);
+    }
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.text();
 }
 
 void AssetEditorDialog::addExpectation() {
     if (!expectationEdits_.add) {
         return;
     }
-    ExpectationDialog dialog(originalPath_, this);
-    if (dialog.exec() != QDialog::Accepted) {
+    const auto rule = askRule(nullptr);
+    if (!rule) {
         return;
     }
-    tellExpectationChange(expectationEdits_.add(dialog.text()));
+    tellExpectationChange(expectationEdits_.add(*rule));
     expectationList_.setCurrentRow(expectationList_.count() - 1);
+}
+
+void AssetEditorDialog::editExpectation() {
+    const int row = expectationList_.currentRow();
+    if (!expectationEdits_.replace || row < 0 || static_cast<std::size_t>(row) >= rules_.size()) {
+        return;
+    }
+    const assessment::ExpectationText old = rules_[static_cast<std::size_t>(row)];
+    const auto rule = askRule(&old);
+    if (!rule) {
+        return;
+    }
+    tellExpectationChange(expectationEdits_.replace(static_cast<std::size_t>(row) + 1, *rule));
+    expectationList_.setCurrentRow(expectationList_.count() - 1); // the changed one comes last
 }
 
 void AssetEditorDialog::removeExpectation() {

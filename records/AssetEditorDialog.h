@@ -3,6 +3,7 @@
 #include "assessment/Expectation.h"
 #include "library/AssetPath.h"
 #include "library/Assets.h"
+#include "library/ExpectationFit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -21,6 +22,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace varne::records {
 
@@ -29,8 +31,9 @@ namespace varne::records {
 // serial number, test interval and notes. What the library would refuse as malformed is told
 // while typing and keeps OK disabled; what it refuses on applying (an asset already there, a
 // path below itself) is told in the dialog, which stays open. An asset edited also shows its
-// expectations, numbered as `varne expect --list` numbers them; one added (Add...) or removed
-// is changed in the library at once, as the command changes it.
+// expectations, numbered as `varne expect --list` numbers them; one added (Add...), changed
+// (Edit...: a removal and an addition in one change) or removed is changed in the library at
+// once, as the command changes it.
 class AssetEditorDialog : public QDialog {
     Q_OBJECT
 public:
@@ -54,12 +57,17 @@ public:
         QString text;
     };
     struct ExpectationEdits {
-        // "1 | Pick Up | Pick up | max 8A", ...; none, with the reason, when they cannot be read.
-        std::function<QStringList(QString& problem)> list;
+        // The rules in their order (number 1 first); none, with the reason, when they cannot be
+        // read.
+        std::function<std::vector<assessment::ExpectationText>(QString& problem)> list;
         std::function<EditResult(const assessment::ExpectationText&)> add;
         std::function<EditResult(std::size_t number)> remove;
+        // The expectation of this number changed to a new rule, in one change.
+        std::function<EditResult(std::size_t number, const assessment::ExpectationText&)> replace;
+        // The tests a new rule may apply to, offered while typing it.
+        std::function<library::TestsAtHand()> testsAtHand;
     };
-    // Edit: shows the asset's expectations with Add... and Remove.
+    // Edit: shows the asset's expectations with Add..., Edit... and Remove.
     void setExpectations(ExpectationEdits edits);
 
     Mode mode() const { return mode_; }
@@ -84,6 +92,7 @@ public:
     QString shownProblem() const { return problem_.text(); }
     QListWidget& expectationList() { return expectationList_; }
     QPushButton& addExpectationButton() { return addExpectation_; }
+    QPushButton& editExpectationButton() { return editExpectation_; }
     QPushButton& removeExpectationButton() { return removeExpectation_; }
     // What the expectations' changes told, one a line, in order.
     const QStringList& expectationChanges() const { return expectationChanges_; }
@@ -94,7 +103,10 @@ private:
     void check();
     void showExpectations();
     void addExpectation();
+    void editExpectation();
     void removeExpectation();
+    // The rule typed in the expectation editor, or none when it was cancelled.
+    std::optional<assessment::ExpectationText> askRule(const assessment::ExpectationText* start);
     void tellExpectationChange(const EditResult& result);
 
     Mode mode_;
@@ -116,8 +128,10 @@ private:
     QListWidget expectationList_{&expectations_};
     QHBoxLayout expectationButtons_;
     QPushButton addExpectation_{&expectations_};
+    QPushButton editExpectation_{&expectations_};
     QPushButton removeExpectation_{&expectations_};
     ExpectationEdits expectationEdits_;
+    std::vector<assessment::ExpectationText> rules_;
     QStringList expectationChanges_;
     QLabel problem_{this};
     QDialogButtonBox buttons_{QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this};

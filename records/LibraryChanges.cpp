@@ -6,6 +6,7 @@
 #include "library/AssignmentText.h"
 #include "library/Assignments.h"
 #include "library/EditRefused.h"
+#include "library/ExpectationFit.h"
 #include "library/Expectations.h"
 #include "library/Notes.h"
 #include "library/RecordLibrary.h"
@@ -311,20 +312,51 @@ LibraryChanges::expectationEdits(const library::LibraryLocation& location, const
     using Result = AssetEditorDialog::EditResult;
     AssetEditorDialog::ExpectationEdits edits;
     edits.list = [location, path](QString& problem) {
-        QStringList lines;
+        std::vector<assessment::ExpectationText> rules;
         try {
             library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
-            std::size_t n = 0;
             for (const auto& e : library::AssetExpectations(reader, pathOf(path))) {
-                lines << QStringLiteral("%1 | %2").arg(++n).arg(
-                    QString::fromStdString(library::ExpectationLine(e.text)));
+                rules.push_back(e.text);
             }
         } catch (const std::exception& e) {
             // A missing asset, or a library that cannot be read: nothing listed to remove.
-            lines.clear();
+            rules.clear();
             problem = tr("The expectations could not be read: %1").arg(e.what());
         }
-        return lines;
+        return rules;
+    };
+    edits.testsAtHand = [location, path] {
+        try {
+            library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
+            if (const auto asset = library::FindAsset(reader, pathOf(path))) {
+                return library::TestsAtHandOf(reader, asset->id);
+            }
+        } catch (const std::exception&) {
+            // Nothing to offer; adding the rule tells what is wrong with the library.
+        }
+        return library::TestsAtHand{};
+    };
+    edits.replace = [this, location, path](std::size_t number,
+                                           const assessment::ExpectationText& text) {
+        std::pair<assessment::ExpectationText, assessment::ExpectationText> rules;
+        const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
+            const auto [removed, added] =
+                library::ReplaceExpectation(library, pathOf(path), number, text, LoginName());
+            rules = {removed.text, added.text};
+            return "Changed expectation " + std::to_string(number) + " of " + path.toStdString() +
+                   ": " + library::ExpectationLine(removed.text) + " is now " +
+                   library::ExpectationLine(added.text);
+        });
+        if (outcome.made) {
+            undoStack_.push(std::make_unique<ExpectationChangeCommand>(
+                                undoContext(), tr("Change an expectation of %1").arg(path),
+                                path.toStdString(), rules.first, rules.second)
+                                .release());
+        }
+        return Result{outcome.made, outcome.made
+                                        ? outcome.text
+                                        : tr("The expectation was not changed: %1")
+                                              .arg(LibraryRefusalInWindowWords(outcome.text))};
     };
     edits.add = [location, path, pushExpectation](const assessment::ExpectationText& text) {
         assessment::ExpectationText kept;

@@ -159,4 +159,28 @@ void ExpectationCommand::change(library::RecordLibrary& library, bool back) {
                                ": another program changed it meanwhile");
 }
 
+ExpectationChangeCommand::ExpectationChangeCommand(UndoContext context, const QString& text,
+                                                   std::string path,
+                                                   assessment::ExpectationText before,
+                                                   assessment::ExpectationText after)
+    : LibraryUndoCommand(std::move(context), text), path_(std::move(path)),
+      before_(std::move(before)), after_(std::move(after)) {}
+
+void ExpectationChangeCommand::change(library::RecordLibrary& library, bool back) {
+    const library::AssetPath asset = pathOf(path_);
+    const assessment::ExpectationText& from = back ? after_ : before_;
+    const assessment::ExpectationText& to = back ? before_ : after_;
+    // The last of the asset's expectations with the rule now in force: the one changed.
+    const auto expectations = library::AssetExpectations(library, asset);
+    for (std::size_t number = expectations.size(); number > 0; --number) {
+        if (sameRule(expectations[number - 1].text, from)) {
+            library::ReplaceExpectation(library, asset, number, to, LoginName());
+            return;
+        }
+    }
+    throw library::EditRefused(path_ + " no longer has the expectation " +
+                               library::ExpectationLine(from) +
+                               ": another program changed it meanwhile");
+}
+
 } // namespace varne::records

@@ -112,4 +112,20 @@ private:
     assessment::ExpectationText rule_;
 };
 
+// An expectation changed in the asset editor: the old rule removed and the new one added, in
+// one change; undone the same way back.
+class ExpectationChangeCommand : public LibraryUndoCommand {
+public:
+    ExpectationChangeCommand(UndoContext context, const QString& text, std::string path,
+                             assessment::ExpectationText before, assessment::ExpectationText after);
+    QString question(bool) const override { return {}; }
+
+private:
+    void change(library::RecordLibrary& library, bool back) override;
+
+    std::string path_;
+    assessment::ExpectationText before_;
+    assessment::ExpectationText after_;
+};
+
 } // namespace varne::records

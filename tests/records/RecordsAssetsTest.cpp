@@ -540,6 +540,67 @@ TEST_P(RecordsAssetsTest, TheEditorAddsAndRemovesExpectationsAsVarneExpectDoes) 
     EXPECT_EQ(listed().size(), 1);
 }
 
+TEST_P(RecordsAssetsTest, TheEditorOffersTheTestsAtHandWarnsAndChangesARuleInPlace) {
+    openFilled();
+    const QString asset = "Plant A/CT 1";
+    const auto listed = [&] { return lines(varne("expect", {asset, "--list"}).out); };
+    ASSERT_EQ(
+        varne("expect", {asset, "--test-kind", "CT", "--quantity", "Knee voltage", "--min", "120V"})
+            .exitCode,
+        0);
+    clickNode({AssetScope::Kind::Asset, asset});
+    modal_.next<records::AssetEditorDialog>([&](records::AssetEditorDialog& d) {
+        // A new rule: the asset's kinds and their quantities offered, a unit that cannot fit
+        // refused as varne expect refuses it, a rule that matches nothing warned of.
+        modal_.next<records::ExpectationDialog>([&](records::ExpectationDialog& e) {
+            EXPECT_FALSE(e.offeredKinds().filter("CT", Qt::CaseInsensitive).isEmpty())
+                << e.offeredKinds().join(", ").toStdString();
+            e.testKindEdit().setText("CT");
+            EXPECT_TRUE(e.offeredQuantities().contains("Knee voltage"))
+                << e.offeredQuantities().join(", ").toStdString();
+            e.quantityEdit().setText("Knee voltage");
+            e.minEdit().setText("5A");
+            EXPECT_FALSE(e.buttons().button(QDialogButtonBox::Ok)->isEnabled());
+            const ProcessResult refused = varne("expect", {asset, "--test-kind", "CT", "--quantity",
+                                                           "Knee voltage", "--min", "5A"});
+            EXPECT_EQ(refused.exitCode, 1);
+            EXPECT_FALSE(e.shownProblem().isEmpty());
+            EXPECT_TRUE(refused.err.contains(e.shownProblem().toUtf8()))
+                << e.shownProblem().toStdString() << " / " << refused.err.constData();
+            e.quantityEdit().setText("Knee volts");
+            e.minEdit().setText("5");
+            EXPECT_TRUE(e.buttons().button(QDialogButtonBox::Ok)->isEnabled());
+            EXPECT_TRUE(e.shownWarning().contains("do not report \"Knee volts\""))
+                << e.shownWarning().toStdString();
+            e.reject();
+        });
+        QTest::mouseClick(&d.addExpectationButton(), Qt::LeftButton);
+        EXPECT_EQ(d.expectationList().count(), 1);
+
+        // The rule changed in place: the dialog starts from it, and the old one goes.
+        d.expectationList().setCurrentRow(0);
+        modal_.next<records::ExpectationDialog>([&](records::ExpectationDialog& e) {
+            EXPECT_EQ(e.testKindEdit().text(), "CT");
+            EXPECT_EQ(e.minEdit().text(), "120V");
+            e.minEdit().setText("125V");
+            clickOk(e.buttons());
+        });
+        QTest::mouseClick(&d.editExpectationButton(), Qt::LeftButton);
+        ASSERT_EQ(d.expectationList().count(), 1);
+        EXPECT_EQ(d.expectationList().item(0)->text(), "1 | CT | Knee voltage | min 125V");
+        d.reject();
+    });
+    window_.action("editAsset")->trigger();
+    ASSERT_TRUE(modal_.done());
+    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 125V"});
+
+    // One change, undone as one.
+    window_.action("undo")->trigger();
+    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 120V"});
+    window_.action("redo")->trigger();
+    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 125V"});
+}
+
 TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes) {
     openFilled();
     fillTwin();
