@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/RecordSelection.h"
+#include "library/TestList.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -11,8 +12,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-class QSqlQuery;
 
 namespace varne::library {
 class RecordLibrary;
@@ -92,9 +91,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // The rows' order as SQL over `records r` (the column sorted, then the test order): the
-    // order an export of the rows keeps.
-    QString orderSql() const;
+    // The rows' order (the column sorted, then the test order): the order an export of the rows
+    // keeps.
+    library::TestListOrder order() const;
     // Rows are dragged as their tests' fingerprints (kTestsMimeType), and as the lines history
     // prints for them.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -111,9 +110,6 @@ signals:
 private:
     using Page = std::vector<RecordRow>;
     const Page* page(int number) const;
-    // The query's next row; false after the last, and when the library fails to give it
-    // (readError() tells why).
-    bool nextRow(QSqlQuery& query) const;
     // Shows no rows, after a failed reading, until the next reload().
     void dropRows();
     QVariant verdictLook(int row, int role) const;

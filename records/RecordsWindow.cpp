@@ -8,10 +8,11 @@
 #include "library/ChangeWait.h"
 #include "library/DueDates.h"
 #include "library/FilterText.h"
+#include "library/LibraryContents.h"
 #include "library/LibraryError.h"
-#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/SavedDownload.h"
+#include "library/TestList.h"
 #include "pdf/PdfExport.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
@@ -53,7 +54,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
@@ -680,22 +680,10 @@ QString RecordsWindow::statusText() const {
 void RecordsWindow::updateKinds() {
     QStringList kinds;
     if (library_) {
-        QSqlQuery query(library_->database());
-        query.setForwardOnly(true);
-        // From each kind to the next along the kinds' index: as quick for a million tests as
-        // for ten.
-        if (query.exec(QStringLiteral(
-                "WITH RECURSIVE k (kind) AS (SELECT MIN(kind) FROM records UNION ALL "
-                "SELECT (SELECT MIN(r.kind) FROM records r WHERE r.kind > k.kind) FROM k "
-                "WHERE k.kind IS NOT NULL) SELECT kind FROM k WHERE kind IS NOT NULL"))) {
-            try {
-                while (library::NextRow(query, library_->location())) {
-                    kinds << query.value(0).toString();
-                }
-            } catch (const library::LibraryError& e) {
-                kinds.clear(); // never some of them as if they were all
-                tellReadFailure(QString::fromStdString(e.what()));
-            }
+        try {
+            kinds = library::KindsPresent(*library_);
+        } catch (const library::LibraryError& e) {
+            tellReadFailure(QString::fromStdString(e.what()));
         }
     }
     filterBar_.setKinds(kinds);
@@ -709,20 +697,10 @@ void RecordsWindow::reloadAssets() {
         return;
     }
     try {
-        // The tests of no asset: all of them but those assigned (an index counts those).
-        QSqlQuery counts(library_->database());
-        counts.setForwardOnly(true);
-        qlonglong all = 0;
-        qlonglong assigned = 0;
-        if (!counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
-                                        "(SELECT COUNT(*) FROM assignments)")) ||
-            !library::NextRow(counts, library_->location())) {
-            library::ThrowStatementError(
-                library_->location(), library::LibraryStatement::Purpose::Read, counts.lastError());
-        }
-        all = counts.value(0).toLongLong();
-        assigned = counts.value(1).toLongLong();
-        tree_.showAssets(library::ListAssets(*library_, std::nullopt), all, all - assigned);
+        // The tests of no asset: all of them but those assigned.
+        const library::TestTally tally = library::TallyTests(*library_);
+        tree_.showAssets(library::ListAssets(*library_, std::nullopt), tally.tests,
+                         tally.tests - tally.assigned);
     } catch (const library::LibraryError& e) {
         tree_.clear();
         tellReadFailure(QString::fromStdString(e.what()));
@@ -893,7 +871,8 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
         ExportSelection selection;
         const library::RecordFilter filter = exportFilter(selection.filterText);
         selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
-        InTableOrder(selection.records, TableOrder(*library_, filter, model_.orderSql()));
+        InTableOrder(selection.records,
+                     library::TestListFingerprints(*library_, filter, model_.order()));
         selection.report.testedBy = RecordsSettings().testedBy().toStdString();
         selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
         selection.report.assetReport = !filter.asset.empty();
