@@ -19,6 +19,7 @@
 #include "records/KeptSelection.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
+#include "records/OpenLibraryDialog.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -32,27 +33,21 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -999,40 +994,9 @@ void RecordsWindow::dropEvent(QDropEvent* event) {
 }
 
 void RecordsWindow::chooseLibrary() {
-    RecordsSettings settings;
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Open Library"));
-    QVBoxLayout layout(&dialog);
-    QLabel label(tr("An SQLite library &file, or a PostgreSQL address "
-                    "postgresql://user@host/dbname:"),
-                 &dialog);
-    layout.addWidget(&label);
-    QHBoxLayout row;
-    QComboBox location(&dialog);
-    location.setEditable(true);
-    location.addItems(settings.recentLibraries());
-    location.setMinimumContentsLength(48);
-    location.setAccessibleName(tr("Library location"));
-    label.setBuddy(&location);
-    row.addWidget(&location, 1);
-    QPushButton browse(tr("&Browse..."), &dialog);
-    browse.setAccessibleName(tr("Choose a library file"));
-    row.addWidget(&browse);
-    layout.addLayout(&row);
-    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-    layout.addWidget(&buttons);
-    connect(&buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(&buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(&browse, &QPushButton::clicked, &dialog, [&dialog, &location] {
-        const QString file = QFileDialog::getOpenFileName(
-            &dialog, tr("Open Library"), QString(),
-            tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
-        if (!file.isEmpty()) {
-            location.setEditText(file);
-        }
-    });
-    if (dialog.exec() == QDialog::Accepted && !location.currentText().trimmed().isEmpty()) {
-        openLibrary(location.currentText().trimmed());
+    OpenLibraryDialog dialog(RecordsSettings().recentLibraries(), this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.location().isEmpty()) {
+        openLibrary(dialog.location());
     }
 }
 
