@@ -26,6 +26,7 @@
 #include "records/RecordsSettings.h"
 #include "records/ScreenFit.h"
 #include "records/TableOrder.h"
+#include "records/TableSelection.h"
 #include "records/TestedByPrompt.h"
 #include "records/WindowWording.h"
 #include "report/files/OutputFile.h"
@@ -246,15 +247,8 @@ void RecordsWindow::buildActions() {
     connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
     connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
     connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
-    connect(&copyAction_, &QAction::triggered, this, [this] {
-        QStringList lines;
-        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-            if (const auto row = model_.rowAt(index.row())) {
-                lines << HistoryLineOf(*row);
-            }
-        }
-        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    });
+    connect(&copyAction_, &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(selection_.historyLines()); });
     connect(&reloadAction_, &QAction::triggered, this, [this] {
         reloadAssets();
         reloadAfterAdd();
@@ -781,19 +775,6 @@ void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fin
     });
 }
 
-bool RecordsWindow::allRowsSelected() const {
-    const QItemSelectionModel* selection = table_.selectionModel();
-    const int rows = model_.rowCount();
-    if (rows == 0 || model_.counting()) {
-        return false;
-    }
-    qsizetype selected = 0;
-    for (const QItemSelectionRange& range : selection->selection()) {
-        selected += range.bottom() - range.top() + 1;
-    }
-    return selected >= rows && selection->isRowSelected(0) && selection->isRowSelected(rows - 1);
-}
-
 LibraryChanges::Setup RecordsWindow::changesSetup() {
     LibraryChanges::Setup setup;
     setup.window = this;
@@ -805,32 +786,11 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
         }
         return library_->location();
     };
-    setup.selectedCount = [this]() -> std::size_t {
-        const QItemSelectionModel* selection = table_.selectionModel();
-        if (selection == nullptr || !selection->hasSelection()) {
-            return 0;
-        }
-        return allRowsSelected() ? static_cast<std::size_t>(model_.rowCount())
-                                 : static_cast<std::size_t>(selection->selectedRows().size());
-    };
+    setup.selectedCount = [this] { return selection_.count(); };
     setup.selectedTests = [this](library::RecordLibrary& writer) {
-        // Every row shown: the filter's tests, however many (no row need be read for it).
-        if (allRowsSelected()) {
-            return library::SelectTestKeys(writer, model_.filter());
-        }
-        QStringList fingerprints;
-        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-            if (const auto row = model_.rowAt(index.row())) {
-                fingerprints << row->fingerprint;
-            }
-        }
-        return LibraryChanges::testsOf(fingerprints)(writer);
+        return selection_.tests(writer);
     };
-    setup.currentTest = [this] {
-        const QModelIndex current = table_.currentIndex();
-        const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
-        return row ? row->fingerprint : QString();
-    };
+    setup.currentTest = [this] { return selection_.currentFingerprint(); };
     return setup;
 }
 
@@ -840,23 +800,6 @@ void RecordsWindow::tellReadFailure(const QString& reason) {
         tr("The library cannot be read: %1").arg(LibraryRefusalInWindowWords(reason)));
 }
 
-library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
-    library::RecordFilter filter = model_.filter();
-    const QModelIndexList selected = table_.selectionModel()->selectedRows();
-    if (selected.size() > 1 && selected.size() < model_.rowCount()) {
-        std::vector<std::string> fingerprints;
-        fingerprints.reserve(static_cast<std::size_t>(selected.size()));
-        for (const QModelIndex& index : selected) {
-            if (const auto row = model_.rowAt(index.row())) {
-                fingerprints.push_back(row->fingerprint.toStdString());
-            }
-        }
-        filter.fingerprints = std::move(fingerprints);
-    }
-    filterText = library::FilterWords(filter);
-    return filter;
-}
-
 std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
     if (!library_) {
         messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
@@ -864,7 +807,8 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
     }
     try {
         ExportSelection selection;
-        const library::RecordFilter filter = exportFilter(selection.filterText);
+        const library::RecordFilter filter = selection_.exportFilter();
+        selection.filterText = library::FilterWords(filter);
         selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
         InTableOrder(selection.records,
                      library::TestListFingerprints(*library_, filter, model_.order()));

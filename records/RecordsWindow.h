@@ -15,6 +15,7 @@
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/TableSelection.h"
 #include "records/WindowShortcuts.h"
 #include "report/model/ReportFacts.h"
 
@@ -113,16 +114,12 @@ private:
     void libraryChanged(const AssetScope& scope);
     void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
     LibraryChanges::Setup changesSetup();
-    bool allRowsSelected() const;
     void tellReadFailure(const QString& reason);
     void chooseLibrary();
     void chooseImport();
     void chooseExport();
     void print();
     void about();
-    // The filter of what an export or print takes: the filters, narrowed to the selected rows
-    // when more than one is selected.
-    library::RecordFilter exportFilter(std::string& filterText) const;
     // The tests an export or print takes, and how its PDF report is made: the header opens with
     // the asset's fields, and the verdicts, drift plots and sign-off are there, when the tree has
     // an asset chosen (as `varne export --asset`).
@@ -168,6 +165,7 @@ private:
     RecordDetailPane detail_{&splitter_};
     DueListDock due_{this};
     DriftPlotDock drift_{this};
+    TableSelection selection_{table_, model_};
     LibraryChanges changes_{changesSetup(), this};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
