@@ -119,10 +119,11 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     });
     connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
     connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
-    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, [this] {
-        reloadAssets();
-        reloadAfterAdd();
-    });
+    connect(&session_, &LibrarySession::closing, this, &RecordsWindow::libraryClosing);
+    connect(&session_, &LibrarySession::opened, this, &RecordsWindow::libraryOpened);
+    connect(&session_, &LibrarySession::openFailed, this, &RecordsWindow::libraryFailed);
+    connect(&session_, &LibrarySession::assetsToReload, this, &RecordsWindow::reloadAssets);
+    connect(&session_, &LibrarySession::testsToReload, this, &RecordsWindow::reloadAfterAdd);
 
     // The asset tree, the due list and the changes of the library.
     connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
@@ -166,8 +167,6 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
 
 RecordsWindow::~RecordsWindow() {
     library::SetChangeWaitNotice({});
-    idleConnection_.track(nullptr);
-    watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
 }
 
@@ -249,10 +248,7 @@ void RecordsWindow::buildActions() {
     connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
     connect(&copyAction_, &QAction::triggered, this,
             [this] { QApplication::clipboard()->setText(selection_.historyLines()); });
-    connect(&reloadAction_, &QAction::triggered, this, [this] {
-        reloadAssets();
-        reloadAfterAdd();
-    });
+    connect(&reloadAction_, &QAction::triggered, &session_, &LibrarySession::reloadAll);
     connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
@@ -292,8 +288,8 @@ void RecordsWindow::buildTester() {
                                   : ReportOutput::Text;
     };
     setup.library = [this, defaultFile = library::DefaultLibraryFile(setup.paths.textReportPath)] {
-        if (location_) {
-            return *location_;
+        if (session_.location()) {
+            return *session_.location();
         }
         library::LibraryLocation file;
         file.file = defaultFile;
@@ -345,15 +341,14 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
     progress_.hide();
     if (written) {
         // The tests this download added: the library's "new in the latest download".
-        if (!library_ && location_) {
-            openLibrary(*location_);
+        if (!session_.library() && session_.location()) {
+            openLibrary(*session_.location());
         }
         filterBar_.showOnlyNew();
-        reloadAssets();
-        reloadAfterAdd();
+        session_.reloadAll();
         table_.selectAll();
         // This download is seen: the watcher does not take it for another program's.
-        watcher_.watch(library_.get());
+        session_.markSeen();
     }
     if (!messages.isEmpty()) {
         messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
@@ -555,32 +550,29 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    return session_.open(location) && model_.readError().isEmpty();
+}
+
+void RecordsWindow::libraryClosing() {
     changes_.undoStack().clear(); // its changes were of the library open before
-    idleConnection_.track(nullptr);
-    watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
-    library_.reset();
-    location_ = location;
-    try {
-        library_ = std::make_unique<library::RecordLibrary>(location,
-                                                            library::RecordLibrary::Access::Read);
-    } catch (const library::LibraryError& e) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              LibraryRefusalInWindowWords(QString::fromStdString(e.what())));
-        setWindowTitle(tr("Varne Records"));
-        importAction_.setEnabled(true);
-        updateKinds();
-        reloadAssets();
-        updateStatus();
-        return false;
-    }
+}
+
+void RecordsWindow::libraryFailed(const QString& reason) {
+    messages_.showMessage(MessageBar::Kind::Error, LibraryRefusalInWindowWords(reason));
+    setWindowTitle(tr("Varne Records"));
+    importAction_.setEnabled(true);
+    updateKinds();
+    reloadAssets();
+    updateStatus();
+}
+
+void RecordsWindow::libraryOpened() {
+    library::RecordLibrary& library = *session_.library();
+    const library::LibraryLocation& location = library.location();
     messages_.hide();
-    RecordsSettings().setLastLibrary(
-        location.engine == library::LibraryLocation::Engine::SQLite
-            ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
-            : QString::fromStdString(location.describe()));
     // A library in a place the program may not write is read as it is, and changed by nothing.
-    const bool readOnly = library_->readOnly();
+    const bool readOnly = library.readOnly();
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
     importAction_.setEnabled(!readOnly);
@@ -588,9 +580,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
                             ? QStringLiteral("sqlite")
                             : QStringLiteral("postgresql"));
     model_.setFilter(filterBar_.filter());
-    model_.setLibrary(library_.get());
-    watcher_.watch(library_.get());
-    idleConnection_.track(library_.get());
+    model_.setLibrary(&library);
     if (model_.rowCount() > 0) {
         table_.selectionModel()->setCurrentIndex(
             model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -600,7 +590,6 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
     QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
     QMetaObject::invokeMethod(this, &RecordsWindow::reloadAssets, Qt::QueuedConnection);
     changes_.updateActions();
-    return model_.readError().isEmpty();
 }
 
 void RecordsWindow::applyFilter() {
@@ -626,12 +615,12 @@ void RecordsWindow::reloadAfterAdd() {
 void RecordsWindow::showCurrent() {
     const QModelIndex current = table_.currentIndex();
     const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
-    if (!row || !library_) {
+    if (!row || !session_.library()) {
         detail_.showRecord(std::nullopt);
         return;
     }
     try {
-        detail_.showRecord(ReadRecordDetails(*library_, row->fingerprint));
+        detail_.showRecord(ReadRecordDetails(*session_.library(), row->fingerprint));
     } catch (const library::LibraryError& e) {
         detail_.showRecord(std::nullopt);
         tellReadFailure(QString::fromStdString(e.what()));
@@ -639,10 +628,11 @@ void RecordsWindow::showCurrent() {
 }
 
 void RecordsWindow::updateStatus() {
-    if (!library_) {
+    if (!session_.library()) {
         countLabel_.setText(tr("No library open"));
-        libraryLabel_.setText(location_ ? QString::fromStdString(location_->describe())
-                                        : QString());
+        libraryLabel_.setText(session_.location()
+                                  ? QString::fromStdString(session_.location()->describe())
+                                  : QString());
         return;
     }
     const qlonglong shown = model_.shownCount();
@@ -659,7 +649,7 @@ void RecordsWindow::updateStatus() {
     }
     countLabel_.setText(count);
     libraryLabel_.setText(
-        tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
+        tr("Library: %1").arg(QString::fromStdString(session_.library()->location().describe())));
 }
 
 QString RecordsWindow::statusText() const {
@@ -668,9 +658,9 @@ QString RecordsWindow::statusText() const {
 
 void RecordsWindow::updateKinds() {
     QStringList kinds;
-    if (library_) {
+    if (session_.library()) {
         try {
-            kinds = library::KindsPresent(*library_);
+            kinds = library::KindsPresent(*session_.library());
         } catch (const library::LibraryError& e) {
             tellReadFailure(QString::fromStdString(e.what()));
         }
@@ -679,7 +669,7 @@ void RecordsWindow::updateKinds() {
 }
 
 void RecordsWindow::reloadAssets() {
-    if (!library_) {
+    if (!session_.library()) {
         tree_.clear();
         due_.clear();
         changes_.updateActions();
@@ -687,8 +677,8 @@ void RecordsWindow::reloadAssets() {
     }
     try {
         // The tests of no asset: all of them but those assigned.
-        const library::TestTally tally = library::TallyTests(*library_);
-        tree_.showAssets(library::ListAssets(*library_, std::nullopt), tally.tests,
+        const library::TestTally tally = library::TallyTests(*session_.library());
+        tree_.showAssets(library::ListAssets(*session_.library(), std::nullopt), tally.tests,
                          tally.tests - tally.assigned);
     } catch (const library::LibraryError& e) {
         tree_.clear();
@@ -704,13 +694,13 @@ void RecordsWindow::reloadAssets() {
 }
 
 void RecordsWindow::showDue() {
-    if (!library_) {
+    if (!session_.library()) {
         due_.clear();
         return;
     }
     const QDate today = QDate::currentDate();
     try {
-        due_.setAssets(library::DueAssets(*library_, today, due_.withinDays()), today);
+        due_.setAssets(library::DueAssets(*session_.library(), today, due_.withinDays()), today);
     } catch (const library::LibraryError& e) {
         due_.clear();
         tellReadFailure(QString::fromStdString(e.what()));
@@ -719,7 +709,7 @@ void RecordsWindow::showDue() {
 
 void RecordsWindow::showDrift() {
     const library::AssetOverview* chosen = tree_.chosenAsset();
-    if (!library_ || chosen == nullptr) {
+    if (!session_.library() || chosen == nullptr) {
         drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
         return;
     }
@@ -727,7 +717,8 @@ void RecordsWindow::showDrift() {
     try {
         library::RecordFilter filter;
         filter.asset = chosen->asset.path;
-        const auto tests = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        const auto tests =
+            library::SelectRecords(*session_.library(), filter, library::RecordDetail::Full);
         drift_.setSeries(path, DriftSeriesOf(tests));
     } catch (const library::LibraryError& e) {
         drift_.clear(tr("The tests of %1 could not be read: %2")
@@ -748,10 +739,11 @@ void RecordsWindow::libraryChanged(const AssetScope& scope) {
 
 void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fingerprints,
                                  bool move) {
-    if (library_ && library_->readOnly()) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("The library %1 is read-only: nothing was changed.")
-                                  .arg(QString::fromStdString(library_->location().describe())));
+    if (session_.readOnly()) {
+        messages_.showMessage(
+            MessageBar::Kind::Error,
+            tr("The library %1 is read-only: nothing was changed.")
+                .arg(QString::fromStdString(session_.library()->location().describe())));
         return;
     }
     // After the drop has ended: the change reads the tree again.
@@ -780,12 +772,7 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
     setup.window = this;
     setup.tree = &tree_;
     // The library to change: none when none is open or it is read-only.
-    setup.library = [this]() -> std::optional<library::LibraryLocation> {
-        if (!library_ || library_->readOnly()) {
-            return std::nullopt;
-        }
-        return library_->location();
-    };
+    setup.library = [this] { return session_.changeableLocation(); };
     setup.selectedCount = [this] { return selection_.count(); };
     setup.selectedTests = [this](library::RecordLibrary& writer) {
         return selection_.tests(writer);
@@ -801,7 +788,7 @@ void RecordsWindow::tellReadFailure(const QString& reason) {
 }
 
 std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
-    if (!library_) {
+    if (!session_.library()) {
         messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
         return std::nullopt;
     }
@@ -809,11 +796,12 @@ std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
         ExportSelection selection;
         const library::RecordFilter filter = selection_.exportFilter();
         selection.filterText = library::FilterWords(filter);
-        selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
+        selection.records =
+            library::SelectRecords(*session_.library(), filter, library::RecordDetail::Full);
         InTableOrder(selection.records,
-                     library::TestListFingerprints(*library_, filter, model_.order()));
+                     library::TestListFingerprints(*session_.library(), filter, model_.order()));
         selection.report.testedBy = RecordsSettings().testedBy().toStdString();
-        selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
+        selection.report.leadingFacts = library::SelectionReportFacts(*session_.library(), filter);
         selection.report.assetReport = !filter.asset.empty();
         selection.report.assetLevels = library::SelectionAssetLevels(filter);
         return selection;
@@ -876,12 +864,13 @@ bool RecordsWindow::printTo(QPrinter& printer) {
 
 QStringList RecordsWindow::importFiles(const QStringList& files) {
     QStringList lines;
-    if (files.isEmpty() || !location_) {
+    const auto& location = session_.location();
+    if (files.isEmpty() || !location) {
         return lines;
     }
     bool failed = false;
     try {
-        library::RecordLibrary writer(*location_, library::RecordLibrary::Access::Write);
+        library::RecordLibrary writer(*location, library::RecordLibrary::Access::Write);
         for (const QString& file : files) {
             const library::ImportOutcome imported = library::ImportSavedDownload(
                 writer, QFile::encodeName(file).toStdString(), std::nullopt);
@@ -903,15 +892,14 @@ QStringList RecordsWindow::importFiles(const QStringList& files) {
     }
     messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
                           tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-    if (!library_) {
+    if (!session_.library()) {
         const QString text = messages_.text();
-        if (openLibrary(*location_)) {
+        if (openLibrary(*location)) {
             messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
                                   text);
         }
     } else {
-        reloadAssets();
-        reloadAfterAdd();
+        session_.reloadAll();
     }
     return lines;
 }

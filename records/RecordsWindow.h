@@ -7,9 +7,8 @@
 #include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
-#include "records/IdleLibraryConnection.h"
 #include "records/LibraryChanges.h"
-#include "records/LibraryWatcher.h"
+#include "records/LibrarySession.h"
 #include "records/MessageBar.h"
 #include "records/MiddleElidingDelegate.h"
 #include "records/RecordDetailPane.h"
@@ -83,7 +82,7 @@ public:
     DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
     QString statusText() const;
-    library::RecordLibrary* library() const { return library_.get(); }
+    library::RecordLibrary* library() const { return session_.library(); }
     DownloadFromTester& tester() const { return *tester_; }
     QAction* action(const QString& objectName) const;
     ColumnLayout& columns() { return *columns_; }
@@ -101,6 +100,9 @@ private:
     void buildToolBar();
     void buildCentre();
     void restoreSettings();
+    void libraryClosing();
+    void libraryOpened();
+    void libraryFailed(const QString& reason);
     void applyFilter();
     void reloadAfterAdd();
     void showCurrent();
@@ -130,11 +132,9 @@ private:
     };
     std::optional<ExportSelection> exportSelection();
 
-    std::unique_ptr<library::RecordLibrary> library_;
-    std::optional<library::LibraryLocation> location_;
+    // First: the parts below read its library, and let go of it before it goes.
+    LibrarySession session_{this};
     RecordTableModel model_{this};
-    LibraryWatcher watcher_{this};
-    IdleLibraryConnection idleConnection_{this};
 
     QAction openAction_{this};
     QAction importAction_{this};
