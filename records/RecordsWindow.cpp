@@ -1,21 +1,16 @@
 #include "records/RecordsWindow.h"
 
 #include "base/ConfigureFolder.h"
-#include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
-#include "export/ExportFormat.h"
 #include "library/AssetFacts.h"
 #include "library/ChangeWait.h"
 #include "library/DueDates.h"
-#include "library/FilterText.h"
 #include "library/LibraryContents.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SavedDownload.h"
-#include "library/TestList.h"
-#include "pdf/PdfExport.h"
-#include "pdf/PdfReportDocument.h"
 #include "records/DownloadFromTester.h"
+#include "records/ExportPrintController.h"
 #include "records/KeptSelection.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
@@ -25,11 +20,9 @@
 #include "records/RecordTableModel.h"
 #include "records/RecordsSettings.h"
 #include "records/ScreenFit.h"
-#include "records/TableOrder.h"
 #include "records/TableSelection.h"
 #include "records/TestedByPrompt.h"
 #include "records/WindowWording.h"
-#include "report/files/OutputFile.h"
 #include "report/model/ReportFacts.h"
 
 #include <QAction>
@@ -47,8 +40,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -66,21 +57,6 @@ namespace {
 
 // Rows searched for the test that was current when the rows are read again.
 constexpr int kRowsSearchedAfterReload = 1000;
-
-// Keeps what a PDF export tells, for the window's message line.
-class KeptMessages : public MessageSink {
-public:
-    void show(const std::string& /*caption*/, const std::string& text, MessageKind kind) override {
-        text_ = text;
-        error_ = kind == MessageKind::Error;
-    }
-    const std::string& text() const { return text_; }
-    bool error() const { return error_; }
-
-private:
-    std::string text_;
-    bool error_ = false;
-};
 
 bool isRawDownload(const QUrl& url) {
     return url.isLocalFile() &&
@@ -240,8 +216,8 @@ void RecordsWindow::buildActions() {
 
     connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
     connect(&importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
-    connect(&exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
-    connect(&printAction_, &QAction::triggered, this, &RecordsWindow::print);
+    connect(&exportAction_, &QAction::triggered, &exporting_, &ExportPrintController::chooseExport);
+    connect(&printAction_, &QAction::triggered, &exporting_, &ExportPrintController::print);
     connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
     connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
     connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
@@ -782,84 +758,15 @@ LibraryChanges::Setup RecordsWindow::changesSetup() {
 }
 
 void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_.showMessage(
-        MessageBar::Kind::Error,
-        tr("The library cannot be read: %1").arg(LibraryRefusalInWindowWords(reason)));
-}
-
-std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
-    if (!session_.library()) {
-        messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
-        return std::nullopt;
-    }
-    try {
-        ExportSelection selection;
-        const library::RecordFilter filter = selection_.exportFilter();
-        selection.filterText = library::FilterWords(filter);
-        selection.records =
-            library::SelectRecords(*session_.library(), filter, library::RecordDetail::Full);
-        InTableOrder(selection.records,
-                     library::TestListFingerprints(*session_.library(), filter, model_.order()));
-        selection.report.testedBy = RecordsSettings().testedBy().toStdString();
-        selection.report.leadingFacts = library::SelectionReportFacts(*session_.library(), filter);
-        selection.report.assetReport = !filter.asset.empty();
-        selection.report.assetLevels = library::SelectionAssetLevels(filter);
-        return selection;
-    } catch (const library::LibraryError& e) {
-        tellReadFailure(QString::fromStdString(e.what()));
-        return std::nullopt;
-    }
+    messages_.showMessage(MessageBar::Kind::Error, ReadFailureInWindowWords(reason));
 }
 
 bool RecordsWindow::exportTo(const QString& file) {
-    const std::filesystem::path path = QFile::encodeName(file).toStdString();
-    const auto format = ExportFormatOfFile(path);
-    if (!format) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("%1: the name must end in .csv, .json or .pdf").arg(file));
-        return false;
-    }
-    auto selection = exportSelection();
-    if (!selection) {
-        return false;
-    }
-    if (*format == ExportFormat::Pdf) {
-        KeptMessages told;
-        const bool written = WritePdfExport(selection->records, selection->filterText, path, told,
-                                            selection->report);
-        messages_.showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
-                              QString::fromStdString(told.text()));
-        return written;
-    }
-    const std::string bytes = ExportText(*format, selection->records);
-    std::string error;
-    if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
-        messages_.showMessage(
-            MessageBar::Kind::Error,
-            tr("The export could not be written: %1").arg(QString::fromStdString(error)));
-        return false;
-    }
-    messages_.showMessage(MessageBar::Kind::Information,
-                          tr("%1 tests exported to %2").arg(selection->records.size()).arg(file));
-    return true;
+    return exporting_.exportTo(file);
 }
 
 bool RecordsWindow::printTo(QPrinter& printer) {
-    auto selection = exportSelection();
-    if (!selection) {
-        return false;
-    }
-    const ExportReport report(selection->records, selection->filterText, selection->report);
-    printer.setResolution(kReportResolution);
-    printer.setFullPage(true);
-    SetReportPageLayout(printer);
-    QString error;
-    if (!PaintReport(printer, report.content(), error)) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("The pages could not be printed: %1").arg(error));
-        return false;
-    }
-    return true;
+    return exporting_.printTo(printer);
 }
 
 QStringList RecordsWindow::importFiles(const QStringList& files) {
@@ -936,29 +843,6 @@ void RecordsWindow::chooseImport() {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, tr("Import Raw Downloads"), QString(), tr("Raw downloads (*.bin);;All files (*)"));
     importFiles(files);
-}
-
-void RecordsWindow::chooseExport() {
-    QString selected;
-    const QString file = QFileDialog::getSaveFileName(
-        this, tr("Export Tests"), QStringLiteral("records.csv"),
-        tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
-    if (!file.isEmpty()) {
-        if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-            EnsureTestedBy(this);
-        }
-        exportTo(file);
-    }
-}
-
-void RecordsWindow::print() {
-    EnsureTestedBy(this);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(tr("Print Preview — Varne Records"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { printTo(*target); });
-    preview.exec();
 }
 
 void RecordsWindow::about() {

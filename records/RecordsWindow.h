@@ -2,11 +2,11 @@
 
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
-#include "pdf/PdfExport.h"
 #include "records/AssetTree.h"
 #include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
+#include "records/ExportPrintController.h"
 #include "records/LibraryChanges.h"
 #include "records/LibrarySession.h"
 #include "records/MessageBar.h"
@@ -119,18 +119,7 @@ private:
     void tellReadFailure(const QString& reason);
     void chooseLibrary();
     void chooseImport();
-    void chooseExport();
-    void print();
     void about();
-    // The tests an export or print takes, and how its PDF report is made: the header opens with
-    // the asset's fields, and the verdicts, drift plots and sign-off are there, when the tree has
-    // an asset chosen (as `varne export --asset`).
-    struct ExportSelection {
-        std::vector<library::LibraryRecord> records;
-        std::string filterText;
-        PdfExportOptions report;
-    };
-    std::optional<ExportSelection> exportSelection();
 
     // First: the parts below read its library, and let go of it before it goes.
     LibrarySession session_{this};
@@ -167,6 +156,7 @@ private:
     DriftPlotDock drift_{this};
     TableSelection selection_{table_, model_};
     LibraryChanges changes_{changesSetup(), this};
+    ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
 
