@@ -8,9 +8,9 @@
 #include "library/LibraryContents.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
-#include "library/SavedDownload.h"
 #include "records/DownloadFromTester.h"
 #include "records/ExportPrintController.h"
+#include "records/ImportController.h"
 #include "records/KeptSelection.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
@@ -34,19 +34,16 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -57,11 +54,6 @@ namespace {
 
 // Rows searched for the test that was current when the rows are read again.
 constexpr int kRowsSearchedAfterReload = 1000;
-
-bool isRawDownload(const QUrl& url) {
-    return url.isLocalFile() &&
-           url.toLocalFile().endsWith(QLatin1String(".bin"), Qt::CaseInsensitive);
-}
 
 } // namespace
 
@@ -215,7 +207,7 @@ void RecordsWindow::buildActions() {
     make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
 
     connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
-    connect(&importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
+    connect(&importAction_, &QAction::triggered, &importing_, &ImportController::chooseImport);
     connect(&exportAction_, &QAction::triggered, &exporting_, &ExportPrintController::chooseExport);
     connect(&printAction_, &QAction::triggered, &exporting_, &ExportPrintController::print);
     connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
@@ -770,65 +762,20 @@ bool RecordsWindow::printTo(QPrinter& printer) {
 }
 
 QStringList RecordsWindow::importFiles(const QStringList& files) {
-    QStringList lines;
-    const auto& location = session_.location();
-    if (files.isEmpty() || !location) {
-        return lines;
-    }
-    bool failed = false;
-    try {
-        library::RecordLibrary writer(*location, library::RecordLibrary::Access::Write);
-        for (const QString& file : files) {
-            const library::ImportOutcome imported = library::ImportSavedDownload(
-                writer, QFile::encodeName(file).toStdString(), std::nullopt);
-            const QString name = QFileInfo(file).fileName();
-            if (!imported.sidecarProblem.empty()) {
-                lines << QString::fromStdString(imported.sidecarProblem);
-            }
-            if (imported.added) {
-                lines << name + QStringLiteral(": ") +
-                             QString::fromStdString(library::ImportCountsText(*imported.added));
-            } else {
-                lines << QString::fromStdString(imported.refusal);
-                failed = true;
-            }
-        }
-    } catch (const library::LibraryError& e) {
-        lines << QString::fromStdString(e.what());
-        failed = true;
-    }
-    messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                          tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-    if (!session_.library()) {
-        const QString text = messages_.text();
-        if (openLibrary(*location)) {
-            messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                                  text);
-        }
-    } else {
-        session_.reloadAll();
-    }
-    return lines;
+    return importing_.importFiles(files);
 }
 
 void RecordsWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (importAction_.isEnabled() && !urls.isEmpty() &&
-        std::all_of(urls.begin(), urls.end(), isRawDownload)) {
+    if (importing_.acceptsDrag(*event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void RecordsWindow::dropEvent(QDropEvent* event) {
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (isRawDownload(url)) {
-            files << url.toLocalFile();
-        }
-    }
+    const QStringList files = ImportController::rawDownloadsIn(*event->mimeData());
     if (!files.isEmpty()) {
         event->acceptProposedAction();
-        importFiles(files);
+        importing_.importFiles(files);
     }
 }
 
@@ -837,12 +784,6 @@ void RecordsWindow::chooseLibrary() {
     if (dialog.exec() == QDialog::Accepted && !dialog.location().isEmpty()) {
         openLibrary(dialog.location());
     }
-}
-
-void RecordsWindow::chooseImport() {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Import Raw Downloads"), QString(), tr("Raw downloads (*.bin);;All files (*)"));
-    importFiles(files);
 }
 
 void RecordsWindow::about() {

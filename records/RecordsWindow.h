@@ -7,6 +7,7 @@
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
 #include "records/ExportPrintController.h"
+#include "records/ImportController.h"
 #include "records/LibraryChanges.h"
 #include "records/LibrarySession.h"
 #include "records/MessageBar.h"
@@ -118,7 +119,6 @@ private:
     LibraryChanges::Setup changesSetup();
     void tellReadFailure(const QString& reason);
     void chooseLibrary();
-    void chooseImport();
     void about();
 
     // First: the parts below read its library, and let go of it before it goes.
@@ -157,6 +157,9 @@ private:
     TableSelection selection_{table_, model_};
     LibraryChanges changes_{changesSetup(), this};
     ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
+    ImportController importing_{
+        *this, session_, messages_, importAction_,
+        [this](const library::LibraryLocation& location) { return openLibrary(location); }};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
 
