@@ -2,12 +2,11 @@
 
 #include "base/ConfigureFolder.h"
 #include "base/ProgramVersion.h"
-#include "library/AssetFacts.h"
 #include "library/ChangeWait.h"
-#include "library/DueDates.h"
 #include "library/LibraryContents.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "records/AssetPanels.h"
 #include "records/DownloadFromTester.h"
 #include "records/ExportPrintController.h"
 #include "records/ImportController.h"
@@ -90,16 +89,13 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     connect(&session_, &LibrarySession::closing, this, &RecordsWindow::libraryClosing);
     connect(&session_, &LibrarySession::opened, this, &RecordsWindow::libraryOpened);
     connect(&session_, &LibrarySession::openFailed, this, &RecordsWindow::libraryFailed);
-    connect(&session_, &LibrarySession::assetsToReload, this, &RecordsWindow::reloadAssets);
+    connect(&session_, &LibrarySession::assetsToReload, &assets_, &AssetPanels::reload);
     connect(&session_, &LibrarySession::testsToReload, this, &RecordsWindow::reloadAfterAdd);
 
     // The asset tree, the due list and the changes of the library.
     connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
         filterBar_.setScope(scope);
         changes_.updateActions();
-        if (drift_.isVisible()) {
-            showDrift();
-        }
     });
     connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
     connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
@@ -109,24 +105,8 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
             &LibraryChanges::updateActions);
-    connect(&due_, &DueListDock::withinChanged, this, &RecordsWindow::showDue);
-    connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            showDue();
-        }
-    });
-    connect(&due_, &DueListDock::assetActivated, this, [this](const QString& path) {
-        if (tree_.choose({AssetScope::Kind::Asset, path})) {
-            tree_.setFocus(Qt::OtherFocusReason);
-        }
-    });
     addDockWidget(Qt::BottomDockWidgetArea, &due_);
     due_.hide();
-    connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            showDrift();
-        }
-    });
     addDockWidget(Qt::BottomDockWidgetArea, &drift_);
     drift_.hide();
     restoreSettings();
@@ -531,7 +511,7 @@ void RecordsWindow::libraryFailed(const QString& reason) {
     setWindowTitle(tr("Varne Records"));
     importAction_.setEnabled(true);
     updateKinds();
-    reloadAssets();
+    assets_.reload();
     updateStatus();
 }
 
@@ -556,7 +536,7 @@ void RecordsWindow::libraryOpened() {
     updateStatus();
     // The kinds and the assets come after the first rows are shown.
     QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &RecordsWindow::reloadAssets, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&assets_, &AssetPanels::reload, Qt::QueuedConnection);
     changes_.updateActions();
 }
 
@@ -636,67 +616,9 @@ void RecordsWindow::updateKinds() {
     filterBar_.setKinds(kinds);
 }
 
-void RecordsWindow::reloadAssets() {
-    if (!session_.library()) {
-        tree_.clear();
-        due_.clear();
-        changes_.updateActions();
-        return;
-    }
-    try {
-        // The tests of no asset: all of them but those assigned.
-        const library::TestTally tally = library::TallyTests(*session_.library());
-        tree_.showAssets(library::ListAssets(*session_.library(), std::nullopt), tally.tests,
-                         tally.tests - tally.assigned);
-    } catch (const library::LibraryError& e) {
-        tree_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
-    if (due_.isVisible()) {
-        showDue();
-    }
-    if (drift_.isVisible()) {
-        showDrift();
-    }
-    changes_.updateActions();
-}
-
-void RecordsWindow::showDue() {
-    if (!session_.library()) {
-        due_.clear();
-        return;
-    }
-    const QDate today = QDate::currentDate();
-    try {
-        due_.setAssets(library::DueAssets(*session_.library(), today, due_.withinDays()), today);
-    } catch (const library::LibraryError& e) {
-        due_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
-}
-
-void RecordsWindow::showDrift() {
-    const library::AssetOverview* chosen = tree_.chosenAsset();
-    if (!session_.library() || chosen == nullptr) {
-        drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
-        return;
-    }
-    const QString path = QString::fromStdString(chosen->asset.path);
-    try {
-        library::RecordFilter filter;
-        filter.asset = chosen->asset.path;
-        const auto tests =
-            library::SelectRecords(*session_.library(), filter, library::RecordDetail::Full);
-        drift_.setSeries(path, DriftSeriesOf(tests));
-    } catch (const library::LibraryError& e) {
-        drift_.clear(tr("The tests of %1 could not be read: %2")
-                         .arg(path, QString::fromStdString(e.what())));
-    }
-}
-
 void RecordsWindow::libraryChanged(const AssetScope& scope) {
     const AssetScope before = filterBar_.scope();
-    reloadAssets();
+    assets_.reload();
     if (!tree_.choose(scope)) {
         tree_.choose({});
     }

@@ -2,6 +2,7 @@
 
 #include "library/LibraryLocation.h"
 #include "library/RecordSelection.h"
+#include "records/AssetPanels.h"
 #include "records/AssetTree.h"
 #include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
@@ -109,10 +110,6 @@ private:
     void showCurrent();
     void updateStatus();
     void updateKinds();
-    // Reads the assets again: the tree (its counts) and the due list.
-    void reloadAssets();
-    void showDue();
-    void showDrift();
     // After a change of the library: everything read again, `scope` chosen in the tree.
     void libraryChanged(const AssetScope& scope);
     void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
@@ -156,6 +153,7 @@ private:
     DriftPlotDock drift_{this};
     TableSelection selection_{table_, model_};
     LibraryChanges changes_{changesSetup(), this};
+    AssetPanels assets_{session_, tree_, due_, drift_, changes_, messages_, this};
     ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
     ImportController importing_{
         *this, session_, messages_, importAction_,
