@@ -21,6 +21,7 @@
 #include "records/ScreenFit.h"
 #include "records/TableSelection.h"
 #include "records/TestedByPrompt.h"
+#include "records/TesterDownloadControls.h"
 #include "records/WindowWording.h"
 #include "report/model/ReportFacts.h"
 
@@ -56,12 +57,15 @@ constexpr int kRowsSearchedAfterReload = 1000;
 
 } // namespace
 
-RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup_(this) {
+RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
     buildActions();
-    buildTester();
+    connect(&download_, &TesterDownloadControls::told, this, [this](const QString& text, bool bad) {
+        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
+    });
+    connect(&download_, &TesterDownloadControls::ended, this, &RecordsWindow::downloadEnded);
     buildMenus();
     buildToolBar();
     buildCentre();
@@ -69,8 +73,8 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup
     libraryLabel_.setAccessibleName(tr("Library"));
     libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
     statusBar()->addWidget(&countLabel_, 1);
-    statusBar()->addPermanentWidget(&progress_);
-    statusBar()->addPermanentWidget(&testerState_);
+    statusBar()->addPermanentWidget(&download_.progressBar());
+    statusBar()->addPermanentWidget(&download_.stateLabel());
     statusBar()->addPermanentWidget(&libraryLabel_);
     // A change waits for another program's change on the window's own thread: the notice is
     // painted at once, and goes once the change is made (its time has passed by then).
@@ -200,93 +204,11 @@ void RecordsWindow::buildActions() {
     connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
-void RecordsWindow::buildTester() {
-    // The report each download gets, remembered between runs.
-    struct Output {
-        const char* name;
-        QString text;
-        ReportOutput output;
-    };
-    const Output outputs[] = {
-        {"txt", tr("&Text Report (Varne_Report.txt)"), ReportOutput::Text},
-        {"docx", tr("&Word Report"), ReportOutput::Word},
-        {"pdf", tr("&PDF Report"), ReportOutput::Pdf},
-        {"library", tr("&Library Only (no report file)"), ReportOutput::LibraryOnly},
-    };
-    const QString chosen = RecordsSettings().downloadOutput();
-    for (const Output& o : outputs) {
-        QAction* action = outputGroup_.addAction(o.text);
-        action->setObjectName(QStringLiteral("output_") + QLatin1String(o.name));
-        action->setData(static_cast<int>(o.output));
-        action->setCheckable(true);
-        action->setChecked(chosen == QLatin1String(o.name));
-        connect(action, &QAction::triggered, this, [name = QString::fromLatin1(o.name)] {
-            RecordsSettings().setDownloadOutput(name);
-        });
-    }
-    if (outputGroup_.checkedAction() == nullptr) {
-        outputGroup_.actions().front()->setChecked(true);
-    }
-
-    DownloadFromTester::Setup setup;
-    setup.paths = FindConfiguration().paths;
-    setup.output = [this] {
-        const QAction* checked = outputGroup_.checkedAction();
-        return checked != nullptr ? static_cast<ReportOutput>(checked->data().toInt())
-                                  : ReportOutput::Text;
-    };
-    setup.library = [this, defaultFile = library::DefaultLibraryFile(setup.paths.textReportPath)] {
-        if (session_.location()) {
-            return *session_.location();
-        }
-        library::LibraryLocation file;
-        file.file = defaultFile;
-        return file;
-    };
-    tester_ = std::make_unique<DownloadFromTester>(std::move(setup));
-    addAction(&tester_->action());
-
-    progress_.setAccessibleName(tr("Download progress"));
-    progress_.setFormat(tr("Receiving %v of %m bytes"));
-    progress_.hide();
-    testerState_.setAccessibleName(tr("Tester"));
-    const auto showState = [this](const QString& state) {
-        testerState_.setText(tr("Tester: %1").arg(TesterStateInWindowWords(state)));
-    };
-    showState(tester_->state());
-    connect(tester_.get(), &DownloadFromTester::stateChanged, this, showState);
-    connect(tester_.get(), &DownloadFromTester::progress, this,
-            [this](qulonglong received, qulonglong total) {
-                progress_.setRange(0, static_cast<int>(total));
-                progress_.setValue(static_cast<int>(received));
-                // Wide enough for its text at the last byte, whatever the font.
-                const QString widest = progress_.format()
-                                           .replace(QStringLiteral("%v"), QString::number(total))
-                                           .replace(QStringLiteral("%m"), QString::number(total));
-                progress_.setMinimumWidth(progress_.fontMetrics().horizontalAdvance(widest) +
-                                          progress_.fontMetrics().averageCharWidth() * 6);
-                progress_.show();
-                // The reply is read in one go: paint the bar now, not after it.
-                progress_.repaint();
-            });
-    connect(tester_.get(), &DownloadFromTester::told, this, [this](const QString& text, bool bad) {
-        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
-    });
-    connect(tester_.get(), &DownloadFromTester::finished, this, &RecordsWindow::downloadEnded);
-    connect(&tester_->action(), &QAction::triggered, this, &RecordsWindow::downloadFromTester);
-}
-
 bool RecordsWindow::downloadFromTester() {
-    if (!tester_->start()) {
-        return false;
-    }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    return true;
+    return download_.start();
 }
 
 void RecordsWindow::downloadEnded(bool written, const QStringList& messages, bool failure) {
-    QApplication::restoreOverrideCursor();
-    progress_.hide();
     if (written) {
         // The tests this download added: the library's "new in the latest download".
         if (!session_.library() && session_.location()) {
@@ -308,7 +230,7 @@ void RecordsWindow::buildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->addAction(&openAction_);
     file->addSeparator();
-    file->addAction(&tester_->action());
+    file->addAction(&download_.action());
     file->addAction(&importAction_);
     file->addAction(&exportAction_);
     file->addAction(&printAction_);
@@ -338,10 +260,10 @@ void RecordsWindow::buildMenus() {
     assets->addSeparator();
     assets->addAction(due_.toggleViewAction());
     QMenu* tester = menuBar()->addMenu(tr("&Tester"));
-    tester->addAction(&tester_->action());
+    tester->addAction(&download_.action());
     tester->addSeparator();
     tester->addSection(tr("Report of a Download"));
-    tester->addActions(outputGroup_.actions());
+    tester->addActions(download_.outputActions());
     viewMenu_ = menuBar()->addMenu(tr("&View"));
     viewMenu_->addAction(&reloadAction_);
     viewMenu_->addAction(&detailsAction_);
@@ -369,7 +291,7 @@ void RecordsWindow::buildToolBar() {
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->addAction(&openAction_);
     bar->addSeparator();
-    bar->addAction(&tester_->action());
+    bar->addAction(&download_.action());
     bar->addAction(&importAction_);
     bar->addAction(&exportAction_);
     bar->addAction(&printAction_);

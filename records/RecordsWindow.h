@@ -17,6 +17,7 @@
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
 #include "records/TableSelection.h"
+#include "records/TesterDownloadControls.h"
 #include "records/WindowShortcuts.h"
 #include "report/model/ReportFacts.h"
 
@@ -41,8 +42,6 @@ class RecordLibrary;
 }
 
 namespace varne::records {
-
-class DownloadFromTester;
 
 // The records window: the library's assets in a tree, every test of the record library in a
 // table that filters as `varne history` does (by the asset chosen in the tree too), the current
@@ -85,7 +84,7 @@ public:
     LibraryChanges& changes() { return changes_; }
     QString statusText() const;
     library::RecordLibrary* library() const { return session_.library(); }
-    DownloadFromTester& tester() const { return *tester_; }
+    DownloadFromTester& tester() const { return download_.tester(); }
     QAction* action(const QString& objectName) const;
     ColumnLayout& columns() { return *columns_; }
 
@@ -96,7 +95,6 @@ protected:
 
 private:
     void buildActions();
-    void buildTester();
     void downloadEnded(bool written, const QStringList& messages, bool failure);
     void buildMenus();
     void buildToolBar();
@@ -120,6 +118,8 @@ private:
 
     // First: the parts below read its library, and let go of it before it goes.
     LibrarySession session_{this};
+    // The download from the tester: its action, the report it writes, its progress and state.
+    TesterDownloadControls download_{*this, [this] { return session_.location(); }};
     RecordTableModel model_{this};
 
     QAction openAction_{this};
@@ -161,11 +161,6 @@ private:
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
 
-    // The download from the tester: its action, the report it writes, its progress and state.
-    std::unique_ptr<DownloadFromTester> tester_;
-    QActionGroup outputGroup_;
-    QProgressBar progress_;
-    QLabel testerState_;
     // The table's columns as arranged, kept per library engine.
     std::unique_ptr<ColumnLayout> columns_;
     // Last: the window's shortcuts from its fields too.
