@@ -22,6 +22,7 @@
 #include "records/TableSelection.h"
 #include "records/TestedByPrompt.h"
 #include "records/TesterDownloadControls.h"
+#include "records/WindowMenus.h"
 #include "records/WindowWording.h"
 #include "report/model/ReportFacts.h"
 
@@ -36,14 +37,12 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
 #include <QThread>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -61,14 +60,13 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
-    buildActions();
+    connectActions();
     connect(&download_, &TesterDownloadControls::told, this, [this](const QString& text, bool bad) {
         messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
     });
     connect(&download_, &TesterDownloadControls::ended, this, &RecordsWindow::downloadEnded);
-    buildMenus();
-    buildToolBar();
     buildCentre();
+    BuildMenusAndToolBar(*this, {actions_, changes_, download_, due_, drift_, *columns_});
     countLabel_.setAccessibleName(tr("Tests shown"));
     libraryLabel_.setAccessibleName(tr("Library"));
     libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -122,6 +120,29 @@ RecordsWindow::~RecordsWindow() {
     model_.setLibrary(nullptr);
 }
 
+void RecordsWindow::connectActions() {
+    connect(&actions_.openLibrary(), &QAction::triggered, this, &RecordsWindow::chooseLibrary);
+    connect(&actions_.importFiles(), &QAction::triggered, &importing_,
+            &ImportController::chooseImport);
+    connect(&actions_.exportTests(), &QAction::triggered, &exporting_,
+            &ExportPrintController::chooseExport);
+    connect(&actions_.print(), &QAction::triggered, &exporting_, &ExportPrintController::print);
+    connect(&actions_.quit(), &QAction::triggered, this, &QWidget::close);
+    connect(&actions_.find(), &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
+    connect(&actions_.clearFilters(), &QAction::triggered, this, [this] { filterBar_.clear(); });
+    connect(&actions_.selectAll(), &QAction::triggered, this, [this] { table_.selectAll(); });
+    connect(&actions_.copy(), &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(selection_.historyLines()); });
+    connect(&actions_.reload(), &QAction::triggered, &session_, &LibrarySession::reloadAll);
+    connect(&actions_.testedBy(), &QAction::triggered, this, [this] {
+        if (const auto name = AskTestedBy(this)) {
+            messages_.showMessage(MessageBar::Kind::Information,
+                                  tr("The PDF reports are signed by %1.").arg(*name));
+        }
+    });
+    connect(&actions_.about(), &QAction::triggered, this, &RecordsWindow::about);
+}
+
 QAction* RecordsWindow::action(const QString& objectName) const {
     if (QAction* own = findChild<QAction*>(objectName)) {
         return own;
@@ -131,77 +152,6 @@ QAction* RecordsWindow::action(const QString& objectName) const {
         return a->objectName() == objectName;
     });
     return found != added.end() ? *found : nullptr;
-}
-
-void RecordsWindow::buildActions() {
-    const auto make = [this](QAction& a, const char* name, const QString& text,
-                             const QKeySequence& keys, const QString& tip, const QIcon& icon = {}) {
-        a.setIcon(icon);
-        a.setText(text);
-        a.setObjectName(QLatin1String(name));
-        a.setShortcut(keys);
-        a.setStatusTip(tip);
-        a.setToolTip(tip);
-        addAction(&a);
-    };
-    const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
-    };
-    make(openAction_, "openLibrary", tr("&Open Library..."), QKeySequence::Open,
-         tr("Open an SQLite library file or a postgresql:// address"),
-         themed("document-open", QStyle::SP_DialogOpenButton));
-    make(importAction_, "import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
-         tr("Add saved raw downloads (.bin) to the library"),
-         themed("document-import", QStyle::SP_ArrowDown));
-    make(exportAction_, "export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
-         themed("document-export", QStyle::SP_DialogSaveButton));
-    make(printAction_, "print", tr("&Print..."), QKeySequence::Print,
-         tr("Print the tests shown, or the selected rows, with a preview"),
-         themed("document-print", QStyle::SP_FileDialogDetailedView));
-    make(quitAction_, "quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
-         themed("application-exit", QStyle::SP_DialogCloseButton));
-    make(findAction_, "find", tr("&Find..."), QKeySequence::Find,
-         tr("Search the tests by heading, date or result"),
-         themed("edit-find", QStyle::SP_FileDialogContentsView));
-    make(clearFiltersAction_, "clearFilters", tr("C&lear Filters"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Show every test again"),
-         themed("edit-clear", QStyle::SP_DialogResetButton));
-    make(selectAllAction_, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
-         tr("Select every row shown"));
-    make(copyAction_, "copy", tr("&Copy"), QKeySequence::Copy,
-         tr("Copy the selected rows as varne history prints them"),
-         themed("edit-copy", QStyle::SP_FileIcon));
-    make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
-         tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    // F5 too, as on every desktop (the download from the tester has a key of its own).
-    reloadAction_.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
-    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::Key_F9),
-         tr("Show or hide the pane with the current test in full"));
-    detailsAction_.setCheckable(true);
-    detailsAction_.setChecked(true);
-    make(testedByAction_, "testedBy", tr("&Tested By..."), {},
-         tr("The name the PDF reports are signed with under \"Tested by\""));
-    connect(&testedByAction_, &QAction::triggered, this, [this] {
-        if (const auto name = AskTestedBy(this)) {
-            messages_.showMessage(MessageBar::Kind::Information,
-                                  tr("The PDF reports are signed by %1.").arg(*name));
-        }
-    });
-    make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
-
-    connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
-    connect(&importAction_, &QAction::triggered, &importing_, &ImportController::chooseImport);
-    connect(&exportAction_, &QAction::triggered, &exporting_, &ExportPrintController::chooseExport);
-    connect(&printAction_, &QAction::triggered, &exporting_, &ExportPrintController::print);
-    connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
-    connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
-    connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
-    connect(&copyAction_, &QAction::triggered, this,
-            [this] { QApplication::clipboard()->setText(selection_.historyLines()); });
-    connect(&reloadAction_, &QAction::triggered, &session_, &LibrarySession::reloadAll);
-    connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
 }
 
 bool RecordsWindow::downloadFromTester() {
@@ -226,83 +176,6 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
     }
 }
 
-void RecordsWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(&openAction_);
-    file->addSeparator();
-    file->addAction(&download_.action());
-    file->addAction(&importAction_);
-    file->addAction(&exportAction_);
-    file->addAction(&printAction_);
-    file->addAction(&testedByAction_);
-    file->addSeparator();
-    file->addAction(&quitAction_);
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(&changes_.undo());
-    edit->addAction(&changes_.redo());
-    edit->addSeparator();
-    edit->addAction(&copyAction_);
-    edit->addAction(&selectAllAction_);
-    edit->addSeparator();
-    edit->addAction(&changes_.addNote());
-    edit->addSeparator();
-    edit->addAction(&findAction_);
-    edit->addAction(&clearFiltersAction_);
-    QMenu* assets = menuBar()->addMenu(tr("&Assets"));
-    assets->addAction(&changes_.newAsset());
-    assets->addAction(&changes_.newAssetBelow());
-    assets->addAction(&changes_.editAsset());
-    assets->addAction(&changes_.removeAsset());
-    assets->addSeparator();
-    assets->addAction(&changes_.assignTo());
-    assets->addAction(&changes_.unassign());
-    assets->addAction(&changes_.assessAgain());
-    assets->addSeparator();
-    assets->addAction(due_.toggleViewAction());
-    QMenu* tester = menuBar()->addMenu(tr("&Tester"));
-    tester->addAction(&download_.action());
-    tester->addSeparator();
-    tester->addSection(tr("Report of a Download"));
-    tester->addActions(download_.outputActions());
-    viewMenu_ = menuBar()->addMenu(tr("&View"));
-    viewMenu_->addAction(&reloadAction_);
-    viewMenu_->addAction(&detailsAction_);
-    QAction* dueList = due_.toggleViewAction();
-    dueList->setObjectName(QStringLiteral("dueList"));
-    dueList->setText(tr("D&ue List"));
-    dueList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    dueList->setStatusTip(tr("Show or hide the assets due for testing"));
-    viewMenu_->addAction(dueList);
-    QAction* driftPlot = drift_.toggleViewAction();
-    driftPlot->setObjectName(QStringLiteral("driftPlot"));
-    driftPlot->setText(tr("Dri&ft Plot"));
-    driftPlot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    driftPlot->setStatusTip(tr("Show or hide how the quantities of the asset chosen drift"));
-    viewMenu_->addAction(driftPlot);
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(&aboutAction_);
-}
-
-void RecordsWindow::buildToolBar() {
-    QToolBar* bar = addToolBar(tr("Main"));
-    bar->setObjectName(QStringLiteral("mainToolBar"));
-    bar->setAccessibleName(tr("Main toolbar"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(&openAction_);
-    bar->addSeparator();
-    bar->addAction(&download_.action());
-    bar->addAction(&importAction_);
-    bar->addAction(&exportAction_);
-    bar->addAction(&printAction_);
-    bar->addSeparator();
-    bar->addAction(&changes_.newAsset());
-    bar->addAction(&changes_.assignTo());
-    bar->addSeparator();
-    bar->addAction(&reloadAction_);
-    viewMenu_->addAction(bar->toggleViewAction());
-}
-
 void RecordsWindow::buildCentre() {
     centreLayout_.setContentsMargins(0, 0, 0, 0);
     centreLayout_.setSpacing(0);
@@ -322,8 +195,8 @@ void RecordsWindow::buildCentre() {
     table_.setDragEnabled(true);
     table_.setDragDropMode(QAbstractItemView::DragOnly);
     table_.setContextMenuPolicy(Qt::ActionsContextMenu);
-    table_.addActions({&copyAction_, &changes_.assignTo(), &changes_.unassign(),
-                       &changes_.assessAgain(), &changes_.addNote(), &exportAction_});
+    table_.addActions({&actions_.copy(), &changes_.assignTo(), &changes_.unassign(),
+                       &changes_.assessAgain(), &changes_.addNote(), &actions_.exportTests()});
     table_.setAccessibleName(tr("Tests"));
     table_.setSelectionBehavior(QAbstractItemView::SelectRows);
     table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -363,7 +236,6 @@ void RecordsWindow::buildCentre() {
     header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
                         header->visualIndex(RecordTableModel::TestColumn) + 1);
     columns_ = std::make_unique<ColumnLayout>(*header, this);
-    viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
     detail_.setAddNoteAction(&changes_.addNote());
     splitter_.addWidget(&tree_);
     splitter_.addWidget(&table_);
@@ -378,7 +250,7 @@ void RecordsWindow::buildCentre() {
     connect(table_.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &RecordsWindow::showCurrent);
     connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
-    connect(&detailsAction_, &QAction::toggled, &detail_, &QWidget::setVisible);
+    connect(&actions_.details(), &QAction::toggled, &detail_, &QWidget::setVisible);
     setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
     setTabOrder(filterBar_.newCheck(), &tree_);
     setTabOrder(&tree_, &table_);
@@ -394,7 +266,7 @@ void RecordsWindow::restoreSettings() {
         const int character = fontMetrics().averageCharWidth();
         splitter_.setSizes({character * 30, character * 100, character * 62});
     }
-    detailsAction_.setChecked(!detail_.isHidden());
+    actions_.details().setChecked(!detail_.isHidden());
 }
 
 void RecordsWindow::closeEvent(QCloseEvent* event) {
@@ -431,7 +303,7 @@ void RecordsWindow::libraryClosing() {
 void RecordsWindow::libraryFailed(const QString& reason) {
     messages_.showMessage(MessageBar::Kind::Error, LibraryRefusalInWindowWords(reason));
     setWindowTitle(tr("Varne Records"));
-    importAction_.setEnabled(true);
+    actions_.importFiles().setEnabled(true);
     updateKinds();
     assets_.reload();
     updateStatus();
@@ -445,7 +317,7 @@ void RecordsWindow::libraryOpened() {
     const bool readOnly = library.readOnly();
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
-    importAction_.setEnabled(!readOnly);
+    actions_.importFiles().setEnabled(!readOnly);
     columns_->useEngine(location.engine == library::LibraryLocation::Engine::SQLite
                             ? QStringLiteral("sqlite")
                             : QStringLiteral("postgresql"));

@@ -18,6 +18,7 @@
 #include "records/RecordTableModel.h"
 #include "records/TableSelection.h"
 #include "records/TesterDownloadControls.h"
+#include "records/WindowActions.h"
 #include "records/WindowShortcuts.h"
 #include "report/model/ReportFacts.h"
 
@@ -34,7 +35,6 @@
 #include <optional>
 #include <vector>
 
-class QMenu;
 class QPrinter;
 
 namespace varne::library {
@@ -94,10 +94,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void buildActions();
+    void connectActions();
     void downloadEnded(bool written, const QStringList& messages, bool failure);
-    void buildMenus();
-    void buildToolBar();
     void buildCentre();
     void restoreSettings();
     void libraryClosing();
@@ -119,23 +117,9 @@ private:
     // First: the parts below read its library, and let go of it before it goes.
     LibrarySession session_{this};
     // The download from the tester: its action, the report it writes, its progress and state.
+    WindowActions actions_{*this};
     TesterDownloadControls download_{*this, [this] { return session_.location(); }};
     RecordTableModel model_{this};
-
-    QAction openAction_{this};
-    QAction importAction_{this};
-    QAction exportAction_{this};
-    QAction printAction_{this};
-    QAction quitAction_{this};
-    QAction findAction_{this};
-    QAction clearFiltersAction_{this};
-    QAction selectAllAction_{this};
-    QAction copyAction_{this};
-    QAction reloadAction_{this};
-    QAction detailsAction_{this};
-    QAction testedByAction_{this};
-    QAction aboutAction_{this};
-    QMenu* viewMenu_ = nullptr; // the menu bar's
 
     // The window's centre, each part after the part it lies in.
     QWidget centre_{this};
@@ -156,7 +140,7 @@ private:
     AssetPanels assets_{session_, tree_, due_, drift_, changes_, messages_, this};
     ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
     ImportController importing_{
-        *this, session_, messages_, importAction_,
+        *this, session_, messages_, actions_.importFiles(),
         [this](const library::LibraryLocation& location) { return openLibrary(location); }};
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
