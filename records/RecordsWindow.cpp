@@ -17,6 +17,7 @@
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/RecordsCentre.h"
 #include "records/RecordsSettings.h"
 #include "records/ScreenFit.h"
 #include "records/TableSelection.h"
@@ -35,15 +36,11 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QStatusBar>
-#include <QTableView>
 #include <QThread>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
@@ -66,7 +63,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(&download_, &TesterDownloadControls::ended, this, &RecordsWindow::downloadEnded);
     buildCentre();
-    BuildMenusAndToolBar(*this, {actions_, changes_, download_, due_, drift_, *columns_});
+    BuildMenusAndToolBar(*this, {actions_, changes_, download_, due_, drift_, columns_});
     countLabel_.setAccessibleName(tr("Tests shown"));
     libraryLabel_.setAccessibleName(tr("Library"));
     libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -177,73 +174,11 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
 }
 
 void RecordsWindow::buildCentre() {
-    centreLayout_.setContentsMargins(0, 0, 0, 0);
-    centreLayout_.setSpacing(0);
-    centreLayout_.addWidget(&filterBar_);
-    messageLayout_.setContentsMargins(6, 0, 6, 4);
-    messageLayout_.addWidget(&messages_);
-    centreLayout_.addWidget(&messageRow_);
-
-    splitter_.setObjectName(QStringLiteral("splitter"));
-    splitter_.setChildrenCollapsible(false);
     tree_.addActions({&changes_.newAsset(), &changes_.newAssetBelow(), &changes_.editAsset(),
                       &changes_.removeAsset()});
-    tree_.setMinimumWidth(tree_.fontMetrics().averageCharWidth() * 20);
-    table_.setModel(&model_);
-    table_.setItemDelegateForColumn(RecordTableModel::AssetColumn, &assetPaths_);
-    // Rows dragged onto the tree go to its asset.
-    table_.setDragEnabled(true);
-    table_.setDragDropMode(QAbstractItemView::DragOnly);
-    table_.setContextMenuPolicy(Qt::ActionsContextMenu);
     table_.addActions({&actions_.copy(), &changes_.assignTo(), &changes_.unassign(),
                        &changes_.assessAgain(), &changes_.addNote(), &actions_.exportTests()});
-    table_.setAccessibleName(tr("Tests"));
-    table_.setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_.setAlternatingRowColors(true);
-    table_.setShowGrid(false);
-    table_.setWordWrap(false);
-    table_.setSortingEnabled(true);
-    table_.setTabKeyNavigation(false);
-    table_.verticalHeader()->hide();
-    // Fixed rows: a million of them cost the view nothing until shown.
-    table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_.verticalHeader()->setDefaultSectionSize(table_.fontMetrics().height() + 8);
-    QHeaderView* header = table_.horizontalHeader();
-    header->setSortIndicator(RecordTableModel::TimeColumn, Qt::DescendingOrder);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    header->setHighlightSections(false);
-    const QFontMetrics metrics = table_.fontMetrics();
-    const int padding = 3 * metrics.averageCharWidth();
-    header->resizeSection(RecordTableModel::IdColumn,
-                          metrics.horizontalAdvance(QStringLiteral("3f2a9c01b2")) + padding);
-    header->resizeSection(RecordTableModel::AssetColumn, metrics.averageCharWidth() * 26);
-    header->resizeSection(RecordTableModel::TimeColumn,
-                          metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
-                              padding);
-    header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
-    header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
-    header->resizeSection(RecordTableModel::VerdictColumn,
-                          metrics.horizontalAdvance(QStringLiteral("not assessed")) + padding);
-    header->resizeSection(RecordTableModel::NotesColumn,
-                          metrics.horizontalAdvance(tr("Notes")) + padding);
-    header->resizeSection(RecordTableModel::DownloadsColumn,
-                          metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
-                              padding);
-    // The result next to its test: on a laptop's screen it is in reach beside the detail pane
-    // (the asset, the notes and the verdict follow it).
-    header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
-                        header->visualIndex(RecordTableModel::TestColumn) + 1);
-    columns_ = std::make_unique<ColumnLayout>(*header, this);
     detail_.setAddNoteAction(&changes_.addNote());
-    splitter_.addWidget(&tree_);
-    splitter_.addWidget(&table_);
-    splitter_.addWidget(&detail_);
-    splitter_.setStretchFactor(0, 1);
-    splitter_.setStretchFactor(1, 4);
-    splitter_.setStretchFactor(2, 2);
-    centreLayout_.addWidget(&splitter_, 1);
     setCentralWidget(&centre_);
 
     connect(&filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
@@ -251,9 +186,6 @@ void RecordsWindow::buildCentre() {
             &RecordsWindow::showCurrent);
     connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
     connect(&actions_.details(), &QAction::toggled, &detail_, &QWidget::setVisible);
-    setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
-    setTabOrder(filterBar_.newCheck(), &tree_);
-    setTabOrder(&tree_, &table_);
 }
 
 void RecordsWindow::restoreSettings() {
@@ -274,7 +206,7 @@ void RecordsWindow::closeEvent(QCloseEvent* event) {
     settings.setGeometry(saveGeometry());
     settings.setWindowState(saveState());
     settings.setSplitterState(splitter_.saveState());
-    columns_->save();
+    columns_.save();
     event->accept();
 }
 
@@ -318,9 +250,9 @@ void RecordsWindow::libraryOpened() {
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
     actions_.importFiles().setEnabled(!readOnly);
-    columns_->useEngine(location.engine == library::LibraryLocation::Engine::SQLite
-                            ? QStringLiteral("sqlite")
-                            : QStringLiteral("postgresql"));
+    columns_.useEngine(location.engine == library::LibraryLocation::Engine::SQLite
+                           ? QStringLiteral("sqlite")
+                           : QStringLiteral("postgresql"));
     model_.setFilter(filterBar_.filter());
     model_.setLibrary(&library);
     if (model_.rowCount() > 0) {

@@ -12,10 +12,10 @@
 #include "records/LibraryChanges.h"
 #include "records/LibrarySession.h"
 #include "records/MessageBar.h"
-#include "records/MiddleElidingDelegate.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
+#include "records/RecordsCentre.h"
 #include "records/TableSelection.h"
 #include "records/TesterDownloadControls.h"
 #include "records/WindowActions.h"
@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
@@ -86,7 +87,7 @@ public:
     library::RecordLibrary* library() const { return session_.library(); }
     DownloadFromTester& tester() const { return download_.tester(); }
     QAction* action(const QString& objectName) const;
-    ColumnLayout& columns() { return *columns_; }
+    ColumnLayout& columns() { return columns_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,18 +122,15 @@ private:
     TesterDownloadControls download_{*this, [this] { return session_.location(); }};
     RecordTableModel model_{this};
 
-    // The window's centre, each part after the part it lies in.
-    QWidget centre_{this};
-    QVBoxLayout centreLayout_{&centre_};
-    RecordFilterBar filterBar_{&centre_};
-    QWidget messageRow_{&centre_};
-    QVBoxLayout messageLayout_{&messageRow_};
-    MessageBar messages_{&messageRow_};
-    QSplitter splitter_{Qt::Horizontal, &centre_};
-    AssetTree tree_{&splitter_};
-    QTableView table_{&splitter_};
-    MiddleElidingDelegate assetPaths_{&table_};
-    RecordDetailPane detail_{&splitter_};
+    RecordsCentre centre_{model_, this};
+    RecordFilterBar& filterBar_ = centre_.filterBar();
+    MessageBar& messages_ = centre_.messages();
+    QSplitter& splitter_ = centre_.splitter();
+    AssetTree& tree_ = centre_.tree();
+    QTableView& table_ = centre_.table();
+    RecordDetailPane& detail_ = centre_.detail();
+    // The table's columns as arranged, kept per library engine.
+    ColumnLayout columns_{*table_.horizontalHeader(), this};
     DueListDock due_{this};
     DriftPlotDock drift_{this};
     TableSelection selection_{table_, model_};
@@ -145,8 +143,6 @@ private:
     QLabel countLabel_{this};
     QLabel libraryLabel_{this};
 
-    // The table's columns as arranged, kept per library engine.
-    std::unique_ptr<ColumnLayout> columns_;
     // Last: the window's shortcuts from its fields too.
     WindowShortcuts shortcuts_{*this};
 };
