@@ -18,7 +18,7 @@ namespace varne::records {
 // The library the window has open, and the one place that holds the window's connection to
 // it: opens it for reading (never creating or changing it), closes an idle SQLite connection,
 // watches for other programs' downloads, and tells the window's parts when to read it again.
-// Work of its own (a change, an export, an import) opens a connection of its own at location().
+// A change or an import opens a connection of its own at location().
 class LibrarySession : public QObject {
     Q_OBJECT
 public:
