@@ -1,10 +1,8 @@
 #include "records/LibraryWatcher.h"
 
+#include "library/LibraryContents.h"
+#include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
-#include "library/SqlDialect.h"
-
-#include <QSqlDriver>
-#include <QSqlQuery>
 
 namespace varne::records {
 
@@ -13,49 +11,31 @@ LibraryWatcher::LibraryWatcher(QObject* parent) : QObject(parent) {
     connect(&timer_, &QTimer::timeout, this, &LibraryWatcher::check);
 }
 
-LibraryWatcher::~LibraryWatcher() {
-    stopListening();
-}
-
-void LibraryWatcher::stopListening() {
-    if (library_ != nullptr && listening_) {
-        QSqlDriver* driver = library_->database().driver();
-        driver->disconnect(this);
-        driver->unsubscribeFromNotification(QLatin1String(library::kDownloadsChannel));
-    }
-    listening_ = false;
-}
+LibraryWatcher::~LibraryWatcher() = default;
 
 void LibraryWatcher::watch(library::RecordLibrary* library) {
-    stopListening();
+    notices_.reset();
     timer_.stop();
     library_ = library;
     if (library_ == nullptr) {
         return;
     }
-    if (library_->location().engine == library::LibraryLocation::Engine::PostgreSQL) {
-        QSqlDriver* driver = library_->database().driver();
-        listening_ = driver->subscribeToNotification(QLatin1String(library::kDownloadsChannel));
-        if (listening_) {
-            connect(driver, &QSqlDriver::notification, this, [this](const QString& name) {
-                if (name == QLatin1String(library::kDownloadsChannel)) {
-                    emit downloadsAdded();
-                }
-            });
-            return;
-        }
+    notices_ =
+        std::make_unique<library::DownloadNotices>(*library_, [this] { emit downloadsAdded(); });
+    if (notices_->listening()) {
+        return;
     }
+    notices_.reset();
     latest_ = latestDownload();
     timer_.start();
 }
 
 qlonglong LibraryWatcher::latestDownload() const {
-    QSqlQuery query(library_->database());
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT MAX(id) FROM downloads")) || !query.next()) {
+    try {
+        return library::LatestDownloadId(*library_);
+    } catch (const library::LibraryError&) {
         return -1;
     }
-    return query.value(0).isNull() ? 0 : query.value(0).toLongLong();
 }
 
 void LibraryWatcher::check() {

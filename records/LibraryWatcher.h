@@ -1,7 +1,10 @@
 #pragma once
 
+#include "library/DownloadNotices.h"
+
 #include <QObject>
 #include <QTimer>
+#include <memory>
 
 namespace varne::library {
 class RecordLibrary;
@@ -24,19 +27,18 @@ public:
     // Watches `library` (not owned; null: none) from its state now.
     void watch(library::RecordLibrary* library);
     // True while notifications are listened to rather than the latest download checked.
-    bool listening() const { return listening_; }
+    bool listening() const { return notices_ && notices_->listening(); }
 
 signals:
     void downloadsAdded();
 
 private:
     void check();
-    void stopListening();
     qlonglong latestDownload() const;
 
     library::RecordLibrary* library_ = nullptr;
     QTimer timer_;
-    bool listening_ = false;
+    std::unique_ptr<library::DownloadNotices> notices_;
     qlonglong latest_ = -1;
 };
 

@@ -2,10 +2,11 @@
 
 #include "export/ExportText.h"
 #include "export/HistoryLine.h"
+#include "library/LibraryContents.h"
 #include "library/LibraryError.h"
-#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/StoredVerdicts.h"
+#include "library/TestList.h"
 #include "records/AssetTreeModel.h"
 #include "report/model/RecordFingerprint.h"
 
@@ -13,8 +14,6 @@
 #include <QDateTime>
 #include <QFont>
 #include <QMimeData>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 #include <unordered_map>
 
@@ -32,21 +31,23 @@ QString downloadTime(const QString& isoTime) {
     return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : isoTime;
 }
 
-// The number of downloads that held the test of `records r`.
-QString downloadCountSql() {
-    return QStringLiteral("(SELECT COUNT(DISTINCT dr.download_id) FROM download_records dr "
-                          "WHERE dr.record_id = r.id)");
-}
-
-// The path of the asset that `records r` belongs to; NULL for none.
-QString assetPathSql() {
-    return QStringLiteral("(SELECT a.path FROM assignments s JOIN assets a ON a.id = s.asset_id "
-                          "WHERE s.record_id = r.id)");
-}
-
-// The number of notes on the test of `records r`.
-QString noteCountSql() {
-    return QStringLiteral("(SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id)");
+RecordRow rowOf(library::TestListRow test) {
+    RecordRow row;
+    row.id = test.id;
+    row.fingerprint = std::move(test.fingerprint);
+    row.dateText = std::move(test.dateText);
+    row.headingText = std::move(test.headingText);
+    row.resultText = std::move(test.resultText);
+    row.date = oneLine(row.dateText, " ");
+    row.test = oneLine(row.headingText, " ");
+    row.result = oneLine(row.resultText, " / ");
+    row.downloads = test.downloads;
+    row.firstDownload = downloadTime(test.firstDownloadLocalTime);
+    row.asset = std::move(test.asset);
+    row.notes = test.notes;
+    row.latestNote = std::move(test.latestNote);
+    row.verdict = std::move(test.verdict);
+    return row;
 }
 
 } // namespace
@@ -108,16 +109,16 @@ void RecordTableModel::readCounts() {
     if (library_ == nullptr) {
         return;
     }
-    QSqlQuery total(library_->database());
-    total.setForwardOnly(true);
-    if (!total.exec(QStringLiteral("SELECT COUNT(*) FROM records")) || !total.next()) {
-        readError_ = library::EngineErrorText(total.lastError(), library_->location().engine);
+    bool everyTest = false;
+    try {
+        total_ = library::CountTests(*library_);
+        everyTest = library::SelectsEveryTest(*library_, filter_);
+    } catch (const library::LibraryError& e) {
+        readError_ = QString::fromStdString(e.what());
         emit readFailed(readError_);
         return;
     }
-    total_ = total.value(0).toLongLong();
-    const library::FilterSql conditions = library::FilterConditions(*library_, filter_);
-    if (conditions.where.isEmpty()) {
+    if (everyTest) {
         shown_ = filter_.limit ? std::min<qlonglong>(total_, static_cast<qlonglong>(*filter_.limit))
                                : total_;
         return;
@@ -142,14 +143,12 @@ void RecordTableModel::readCounts() {
 }
 
 void RecordTableModel::countInBackground() {
-    QSqlQuery last(library_->database());
-    last.setForwardOnly(true);
-    if (!last.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !last.next()) {
+    try {
+        countEnd_ = library::LastTestId(*library_);
+    } catch (const library::LibraryError&) {
         takeCount(-1);
         return;
     }
-    countEnd_ = last.value(0).toLongLong();
-    last.finish();
     counting_ = true;
     counted_ = 0;
     countedTo_ = 0;
@@ -161,27 +160,14 @@ void RecordTableModel::countSlice() {
         counter_.stop();
         return;
     }
-    const library::FilterSql conditions = library::FilterConditions(*library_, filter_);
-    QSqlQuery count(library_->database());
-    count.setForwardOnly(true);
     const qlonglong to = std::min(countEnd_, countedTo_ + kCountedIdsPerSlice);
-    bool ok = count.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM records r") + conditions.where +
-        (conditions.where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-        QStringLiteral("r.id > ? AND r.id <= ?"));
-    qsizetype i = 0;
-    for (; ok && i < conditions.values.size(); ++i) {
-        count.bindValue(static_cast<int>(i), conditions.values[i]);
-    }
-    count.bindValue(static_cast<int>(i), countedTo_);
-    count.bindValue(static_cast<int>(i + 1), to);
-    if (!ok || !count.exec() || !count.next()) {
+    try {
+        counted_ += library::CountSelectedTests(*library_, filter_, countedTo_, to);
+    } catch (const library::LibraryError&) {
         counter_.stop();
         takeCount(-1);
         return;
     }
-    counted_ += count.value(0).toLongLong();
-    count.finish();
     countedTo_ = to;
     if (countedTo_ < countEnd_) {
         return; // the next slice after the events at hand
@@ -209,37 +195,15 @@ void RecordTableModel::takeCount(qlonglong counted) {
     emit rowsCounted();
 }
 
-QString RecordTableModel::orderSql() const {
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    const QString direction = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    const QString testOrder = library::TestOrderSql(filter_);
-    // The test order reversed: the oldest first, the undated first of all.
-    const QString reversedTestOrder =
-        filter_.since || filter_.until
-            ? QStringLiteral("r.tested_at ASC, r.id ASC")
-            : QStringLiteral("(CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END) DESC, "
-                             "r.tested_at ASC, r.id ASC");
-    switch (sortColumn_) {
-    case IdColumn:
-        return QStringLiteral("r.fingerprint") + direction;
-    case AssetColumn:
-        // The tests of no asset first in the ascending order, on every engine.
-        return QStringLiteral("COALESCE((SELECT a.path_folded FROM assignments s JOIN assets a "
-                              "ON a.id = s.asset_id WHERE s.record_id = r.id), '')") +
-               direction + QStringLiteral(", ") + testOrder;
-    case TestColumn:
-        return QStringLiteral("r.heading_folded") + direction + QStringLiteral(", ") + testOrder;
-    case ResultColumn:
-        return QStringLiteral("lower(r.result)") + direction + QStringLiteral(", ") + testOrder;
-    case VerdictColumn:
-        return library::VerdictColumnSql() + direction + QStringLiteral(", ") + testOrder;
-    case NotesColumn:
-        return noteCountSql() + direction + QStringLiteral(", ") + testOrder;
-    case DownloadsColumn:
-        return downloadCountSql() + direction + QStringLiteral(", ") + testOrder;
-    default:
-        return descending ? testOrder : reversedTestOrder;
-    }
+library::TestListOrder RecordTableModel::order() const {
+    static constexpr library::TestListColumn kColumns[] = {
+        library::TestListColumn::Id,     library::TestListColumn::Time,
+        library::TestListColumn::Test,   library::TestListColumn::Asset,
+        library::TestListColumn::Notes,  library::TestListColumn::Verdict,
+        library::TestListColumn::Result, library::TestListColumn::Downloads,
+    };
+    static_assert(std::size(kColumns) == ColumnCount);
+    return {kColumns[sortColumn_], sortOrder_ == Qt::DescendingOrder};
 }
 
 const RecordTableModel::Page* RecordTableModel::page(int number) const {
@@ -251,92 +215,26 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
     if (library_ == nullptr || !readError_.isEmpty()) {
         return nullptr;
     }
-    library::FilterSql conditions = library::FilterConditions(*library_, filter_);
-    if (filter_.limit) {
-        // The newest N tests, then shown in the order asked for.
-        conditions.where = QStringLiteral(" WHERE r.id IN (SELECT r.id FROM records r") +
-                           conditions.where + QStringLiteral(" ORDER BY ") +
-                           library::TestOrderSql(filter_) +
-                           QStringLiteral(" LIMIT %1)").arg(*filter_.limit);
-    }
     const qlonglong offset = static_cast<qlonglong>(number) * kPageRows;
     const qlonglong rows = counting_ || shown_ - offset >= kPageRows ? kPageRows : shown_ - offset;
     if (rows <= 0) {
         return nullptr;
     }
-    // The page's tests first, along the order's index alone, then their columns: skipping to a
-    // page far down reads no more than the index up to it.
-    QSqlQuery ids(library_->database());
-    ids.setForwardOnly(true);
-    bool ok = ids.prepare(QStringLiteral("SELECT r.id FROM records r") + conditions.where +
-                          QStringLiteral(" ORDER BY ") + orderSql() +
-                          QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset));
-    for (int i = 0; ok && i < conditions.values.size(); ++i) {
-        ids.bindValue(i, conditions.values[i]);
-    }
-    if (!ok || !ids.exec()) {
-        readError_ = library::EngineErrorText(ids.lastError(), library_->location().engine);
+    // The page's tests first, then their columns.
+    Page rowsRead;
+    try {
+        const std::vector<qlonglong> ids =
+            library::TestListPage(*library_, filter_, order(), offset, rows);
+        for (library::TestListRow& test : library::TestListRows(*library_, ids)) {
+            rowsRead.push_back(rowOf(std::move(test)));
+        }
+    } catch (const library::LibraryError& e) {
+        readError_ = QString::fromStdString(e.what());
         emit readFailed(readError_);
         return nullptr;
     }
-    Page rowsRead;
-    rowsRead.reserve(static_cast<std::size_t>(rows));
-    std::unordered_map<qlonglong, std::size_t> indexOf;
-    QStringList idList;
-    while (nextRow(ids)) {
-        const qlonglong id = ids.value(0).toLongLong();
-        indexOf.emplace(id, rowsRead.size());
-        idList << QString::number(id);
-        RecordRow row;
-        row.id = id;
-        rowsRead.push_back(std::move(row));
-    }
-    ids.finish();
-    if (!readError_.isEmpty()) {
+    if (!readFailedChecks(rowsRead)) {
         return nullptr;
-    }
-    if (!rowsRead.empty()) {
-        QSqlQuery query(library_->database());
-        query.setForwardOnly(true);
-        const QString sql =
-            QStringLiteral("SELECT r.id, r.fingerprint, r.date_text, r.heading, r.result, ") +
-            downloadCountSql() +
-            QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
-                           "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
-                           "d.downloaded_at, d.id LIMIT 1), ") +
-            assetPathSql() + QStringLiteral(", ") + noteCountSql() +
-            QStringLiteral(", (SELECT n.text FROM notes n WHERE n.record_id = r.id ORDER BY "
-                           "n.written_at DESC, n.id DESC LIMIT 1), ") +
-            library::VerdictColumnSql() + QStringLiteral(" FROM records r WHERE r.id IN (") +
-            idList.join(QLatin1Char(',')) + QLatin1Char(')');
-        if (!query.exec(sql)) {
-            readError_ = library::EngineErrorText(query.lastError(), library_->location().engine);
-            emit readFailed(readError_);
-            return nullptr;
-        }
-        while (nextRow(query)) {
-            const auto found = indexOf.find(query.value(0).toLongLong());
-            if (found == indexOf.end()) {
-                continue;
-            }
-            RecordRow& row = rowsRead[found->second];
-            row.fingerprint = query.value(1).toString();
-            row.dateText = query.value(2).toString();
-            row.headingText = query.value(3).toString();
-            row.resultText = query.value(4).toString();
-            row.date = oneLine(row.dateText, " ");
-            row.test = oneLine(row.headingText, " ");
-            row.result = oneLine(row.resultText, " / ");
-            row.downloads = query.value(5).toInt();
-            row.firstDownload = downloadTime(query.value(6).toString());
-            row.asset = query.value(7).toString();
-            row.notes = query.value(8).toInt();
-            row.latestNote = query.value(9).toString();
-            row.verdict = query.value(10).toString();
-        }
-        if (!readError_.isEmpty() || !readFailedChecks(rowsRead)) {
-            return nullptr;
-        }
     }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
         pages_.erase(recentPages_.back());
@@ -369,16 +267,6 @@ bool RecordTableModel::readFailedChecks(Page& rows) const {
             }
         }
         return true;
-    } catch (const library::LibraryError& e) {
-        readError_ = QString::fromStdString(e.what());
-        emit readFailed(readError_);
-        return false;
-    }
-}
-
-bool RecordTableModel::nextRow(QSqlQuery& query) const {
-    try {
-        return library::NextRow(query, library_->location());
     } catch (const library::LibraryError& e) {
         readError_ = QString::fromStdString(e.what());
         emit readFailed(readError_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/RecordSelection.h"
+#include "library/TestList.h"
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -12,8 +13,6 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
-
-class QSqlQuery;
 
 namespace varne::library {
 class RecordLibrary;
@@ -94,9 +93,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-    // The rows' order as SQL over `records r` (the column sorted, then the test order): the
-    // order an export of the rows keeps.
-    QString orderSql() const;
+    // The rows' order (the column sorted, then the test order): the order an export of the rows
+    // keeps.
+    library::TestListOrder order() const;
     // Rows are dragged as their tests' fingerprints (kTestsMimeType), and as the lines history
     // prints for them.
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -113,9 +112,6 @@ signals:
 private:
     using Page = std::vector<RecordRow>;
     const Page* page(int number) const;
-    // The query's next row; false after the last, and when the library fails to give it
-    // (readError() tells why).
-    bool nextRow(QSqlQuery& query) const;
     // The failed checks of the page's failed tests; false when the library fails to give them
     // (readError() tells why).
     bool readFailedChecks(Page& rows) const;

@@ -1,178 +1,98 @@
 #include "records/RecordsWindow.h"
 
-#include "base/ConfigureFolder.h"
-#include "base/MessageSink.h"
 #include "base/ProgramVersion.h"
-#include "export/ExportFormat.h"
-#include "library/AssetFacts.h"
-#include "library/ChangeWait.h"
-#include "library/DueDates.h"
-#include "library/FilterText.h"
-#include "library/LibraryError.h"
-#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
-#include "library/SavedDownload.h"
-#include "pdf/PdfExport.h"
-#include "pdf/PdfReportDocument.h"
-#include "records/DownloadFromTester.h"
-#include "records/KeptSelection.h"
-#include "records/LibraryWatcher.h"
-#include "records/MessageBar.h"
-#include "records/RecordDetailPane.h"
-#include "records/RecordFilterBar.h"
-#include "records/RecordTableModel.h"
+#include "records/OpenLibraryDialog.h"
 #include "records/RecordsSettings.h"
-#include "records/ScreenFit.h"
-#include "records/TableOrder.h"
 #include "records/TestedByPrompt.h"
+#include "records/WindowMenus.h"
+#include "records/WindowPlacement.h"
 #include "records/WindowWording.h"
-#include "report/files/OutputFile.h"
-#include "report/model/ReportFacts.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPushButton>
-#include <QSplitter>
-#include <QSqlQuery>
-#include <QStatusBar>
-#include <QTableView>
-#include <QThread>
-#include <QTimer>
-#include <QToolBar>
-#include <QUrl>
-#include <QVBoxLayout>
 #include <algorithm>
-#include <filesystem>
 
 namespace varne::records {
 
-namespace {
-
-// Rows searched for the test that was current when the rows are read again.
-constexpr int kRowsSearchedAfterReload = 1000;
-
-// Keeps what a PDF export tells, for the window's message line.
-class KeptMessages : public MessageSink {
-public:
-    void show(const std::string& /*caption*/, const std::string& text, MessageKind kind) override {
-        text_ = text;
-        error_ = kind == MessageKind::Error;
-    }
-    const std::string& text() const { return text_; }
-    bool error() const { return error_; }
-
-private:
-    std::string text_;
-    bool error_ = false;
-};
-
-bool isRawDownload(const QUrl& url) {
-    return url.isLocalFile() &&
-           url.toLocalFile().endsWith(QLatin1String(".bin"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
-RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent), outputGroup_(this) {
+RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(tr("Varne Records"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/varne-records.png")));
     setAcceptDrops(true);
-    buildActions();
-    buildTester();
-    buildMenus();
-    buildToolBar();
-    buildCentre();
-    countLabel_.setAccessibleName(tr("Tests shown"));
-    libraryLabel_.setAccessibleName(tr("Library"));
-    libraryLabel_.setTextInteractionFlags(Qt::TextSelectableByMouse);
-    statusBar()->addWidget(&countLabel_, 1);
-    statusBar()->addPermanentWidget(&progress_);
-    statusBar()->addPermanentWidget(&testerState_);
-    statusBar()->addPermanentWidget(&libraryLabel_);
-    // A change waits for another program's change on the window's own thread: the notice is
-    // painted at once, and goes once the change is made (its time has passed by then).
-    library::SetChangeWaitNotice([bar = statusBar()] {
-        const auto tell = [bar] {
-            bar->showMessage(tr("Waiting for another program's change to the library…"),
-                             static_cast<int>(library::kChangeWaitNoticeAfter.count()));
-            bar->repaint();
-        };
-        QMetaObject::invokeMethod(bar, tell,
-                                  QThread::currentThread() == bar->thread() ? Qt::DirectConnection
-                                                                            : Qt::QueuedConnection);
-    });
-    connect(&model_, &RecordTableModel::readFailed, this, &RecordsWindow::tellReadFailure);
-    connect(&model_, &RecordTableModel::rowsCounted, this, &RecordsWindow::updateStatus);
-    connect(&watcher_, &LibraryWatcher::downloadsAdded, this, [this] {
-        reloadAssets();
-        reloadAfterAdd();
-    });
+    connectActions();
+    placeParts();
 
-    // The asset tree, the due list and the changes of the library.
+    connect(&session_, &LibrarySession::closing, this, &RecordsWindow::libraryClosing);
+    connect(&session_, &LibrarySession::opened, this, &RecordsWindow::libraryOpened);
+    connect(&session_, &LibrarySession::openFailed, this, &RecordsWindow::libraryFailed);
+    connect(&session_, &LibrarySession::assetsToReload, &assets_, &AssetPanels::reload);
+    connect(&session_, &LibrarySession::testsToReload, &browser_, &TableBrowser::reload);
+    connect(&download_, &TesterDownloadControls::told, this, [this](const QString& text, bool bad) {
+        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
+    });
+    connect(&download_, &TesterDownloadControls::ended, this, &RecordsWindow::downloadEnded);
+    // The asset chosen in the tree narrows the table, and what the changes work on.
     connect(&tree_, &AssetTree::scopeChosen, this, [this](const AssetScope& scope) {
         filterBar_.setScope(scope);
         changes_.updateActions();
-        if (drift_.isVisible()) {
-            showDrift();
-        }
     });
-    connect(&tree_, &AssetTree::testsDropped, this, &RecordsWindow::testsDropped);
-    connect(&changes_, &LibraryChanges::told, this, [this](const QString& text, bool error) {
-        messages_.showMessage(error ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                              LibraryRefusalInWindowWords(text));
-    });
-    connect(&changes_, &LibraryChanges::changed, this, &RecordsWindow::libraryChanged);
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
             &LibraryChanges::updateActions);
-    connect(&due_, &DueListDock::withinChanged, this, &RecordsWindow::showDue);
-    connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            showDue();
-        }
-    });
-    connect(&due_, &DueListDock::assetActivated, this, [this](const QString& path) {
-        if (tree_.choose({AssetScope::Kind::Asset, path})) {
-            tree_.setFocus(Qt::OtherFocusReason);
-        }
-    });
-    addDockWidget(Qt::BottomDockWidgetArea, &due_);
-    due_.hide();
-    connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (visible) {
-            showDrift();
-        }
-    });
-    addDockWidget(Qt::BottomDockWidgetArea, &drift_);
-    drift_.hide();
-    restoreSettings();
-    updateStatus();
+
+    RestoreWindowPlacement(*this, splitter_);
+    actions_.details().setChecked(!detail_.isHidden());
+    status_.update();
 }
 
 RecordsWindow::~RecordsWindow() {
-    library::SetChangeWaitNotice({});
-    idleConnection_.track(nullptr);
-    watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
+}
+
+void RecordsWindow::connectActions() {
+    connect(&actions_.openLibrary(), &QAction::triggered, this, &RecordsWindow::chooseLibrary);
+    connect(&actions_.importFiles(), &QAction::triggered, &importing_,
+            &ImportController::chooseImport);
+    connect(&actions_.exportTests(), &QAction::triggered, &exporting_,
+            &ExportPrintController::chooseExport);
+    connect(&actions_.print(), &QAction::triggered, &exporting_, &ExportPrintController::print);
+    connect(&actions_.quit(), &QAction::triggered, this, &QWidget::close);
+    connect(&actions_.find(), &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
+    connect(&actions_.clearFilters(), &QAction::triggered, this, [this] { filterBar_.clear(); });
+    connect(&actions_.selectAll(), &QAction::triggered, this, [this] { table_.selectAll(); });
+    connect(&actions_.copy(), &QAction::triggered, this,
+            [this] { QApplication::clipboard()->setText(selection_.historyLines()); });
+    connect(&actions_.reload(), &QAction::triggered, &session_, &LibrarySession::reloadAll);
+    connect(&actions_.details(), &QAction::toggled, &detail_, &QWidget::setVisible);
+    connect(&actions_.testedBy(), &QAction::triggered, this, [this] {
+        if (const auto name = AskTestedBy(this)) {
+            messages_.showMessage(MessageBar::Kind::Information,
+                                  tr("The PDF reports are signed by %1.").arg(*name));
+        }
+    });
+    connect(&actions_.about(), &QAction::triggered, this, &RecordsWindow::about);
+}
+
+void RecordsWindow::placeParts() {
+    tree_.addActions({&changes_.newAsset(), &changes_.newAssetBelow(), &changes_.editAsset(),
+                      &changes_.removeAsset()});
+    table_.addActions({&actions_.copy(), &changes_.assignTo(), &changes_.unassign(),
+                       &changes_.assessAgain(), &changes_.addNote(), &actions_.exportTests()});
+    detail_.setAddNoteAction(&changes_.addNote());
+    setCentralWidget(&centre_);
+    BuildMenusAndToolBar(*this, {actions_, changes_, download_, due_, drift_, columns_});
+    statusBar()->addWidget(&status_.countLabel(), 1);
+    statusBar()->addPermanentWidget(&download_.progressBar());
+    statusBar()->addPermanentWidget(&download_.stateLabel());
+    statusBar()->addPermanentWidget(&status_.libraryLabel());
+    addDockWidget(Qt::BottomDockWidgetArea, &due_);
+    due_.hide();
+    addDockWidget(Qt::BottomDockWidgetArea, &drift_);
+    drift_.hide();
 }
 
 QAction* RecordsWindow::action(const QString& objectName) const {
@@ -184,372 +104,6 @@ QAction* RecordsWindow::action(const QString& objectName) const {
         return a->objectName() == objectName;
     });
     return found != added.end() ? *found : nullptr;
-}
-
-void RecordsWindow::buildActions() {
-    const auto make = [this](QAction& a, const char* name, const QString& text,
-                             const QKeySequence& keys, const QString& tip, const QIcon& icon = {}) {
-        a.setIcon(icon);
-        a.setText(text);
-        a.setObjectName(QLatin1String(name));
-        a.setShortcut(keys);
-        a.setStatusTip(tip);
-        a.setToolTip(tip);
-        addAction(&a);
-    };
-    const auto themed = [this](const char* name, QStyle::StandardPixmap fallback) {
-        return QIcon::fromTheme(QLatin1String(name), style()->standardIcon(fallback));
-    };
-    make(openAction_, "openLibrary", tr("&Open Library..."), QKeySequence::Open,
-         tr("Open an SQLite library file or a postgresql:// address"),
-         themed("document-open", QStyle::SP_DialogOpenButton));
-    make(importAction_, "import", tr("&Import..."), QKeySequence(Qt::CTRL | Qt::Key_I),
-         tr("Add saved raw downloads (.bin) to the library"),
-         themed("document-import", QStyle::SP_ArrowDown));
-    make(exportAction_, "export", tr("&Export..."), QKeySequence(Qt::CTRL | Qt::Key_E),
-         tr("Write the tests shown, or the selected rows, as CSV, JSON or PDF"),
-         themed("document-export", QStyle::SP_DialogSaveButton));
-    make(printAction_, "print", tr("&Print..."), QKeySequence::Print,
-         tr("Print the tests shown, or the selected rows, with a preview"),
-         themed("document-print", QStyle::SP_FileDialogDetailedView));
-    make(quitAction_, "quit", tr("&Quit"), QKeySequence::Quit, tr("Close the window"),
-         themed("application-exit", QStyle::SP_DialogCloseButton));
-    make(findAction_, "find", tr("&Find..."), QKeySequence::Find,
-         tr("Search the tests by heading, date or result"),
-         themed("edit-find", QStyle::SP_FileDialogContentsView));
-    make(clearFiltersAction_, "clearFilters", tr("C&lear Filters"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L), tr("Show every test again"),
-         themed("edit-clear", QStyle::SP_DialogResetButton));
-    make(selectAllAction_, "selectAll", tr("Select &All"), QKeySequence::SelectAll,
-         tr("Select every row shown"));
-    make(copyAction_, "copy", tr("&Copy"), QKeySequence::Copy,
-         tr("Copy the selected rows as varne history prints them"),
-         themed("edit-copy", QStyle::SP_FileIcon));
-    make(reloadAction_, "reload", tr("&Reload"), QKeySequence(Qt::CTRL | Qt::Key_R),
-         tr("Read the library again"), themed("view-refresh", QStyle::SP_BrowserReload));
-    // F5 too, as on every desktop (the download from the tester has a key of its own).
-    reloadAction_.setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)});
-    make(detailsAction_, "details", tr("Test &Details"), QKeySequence(Qt::Key_F9),
-         tr("Show or hide the pane with the current test in full"));
-    detailsAction_.setCheckable(true);
-    detailsAction_.setChecked(true);
-    make(testedByAction_, "testedBy", tr("&Tested By..."), {},
-         tr("The name the PDF reports are signed with under \"Tested by\""));
-    connect(&testedByAction_, &QAction::triggered, this, [this] {
-        if (const auto name = AskTestedBy(this)) {
-            messages_.showMessage(MessageBar::Kind::Information,
-                                  tr("The PDF reports are signed by %1.").arg(*name));
-        }
-    });
-    make(aboutAction_, "about", tr("&About Varne Records"), {}, tr("The program's version"));
-
-    connect(&openAction_, &QAction::triggered, this, &RecordsWindow::chooseLibrary);
-    connect(&importAction_, &QAction::triggered, this, &RecordsWindow::chooseImport);
-    connect(&exportAction_, &QAction::triggered, this, &RecordsWindow::chooseExport);
-    connect(&printAction_, &QAction::triggered, this, &RecordsWindow::print);
-    connect(&quitAction_, &QAction::triggered, this, &QWidget::close);
-    connect(&findAction_, &QAction::triggered, this, [this] { filterBar_.focusSearch(); });
-    connect(&clearFiltersAction_, &QAction::triggered, this, [this] { filterBar_.clear(); });
-    connect(&selectAllAction_, &QAction::triggered, this, [this] { table_.selectAll(); });
-    connect(&copyAction_, &QAction::triggered, this, [this] {
-        QStringList lines;
-        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-            if (const auto row = model_.rowAt(index.row())) {
-                lines << HistoryLineOf(*row);
-            }
-        }
-        QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    });
-    connect(&reloadAction_, &QAction::triggered, this, [this] {
-        reloadAssets();
-        reloadAfterAdd();
-    });
-    connect(&aboutAction_, &QAction::triggered, this, &RecordsWindow::about);
-}
-
-void RecordsWindow::buildTester() {
-    // The report each download gets, remembered between runs.
-    struct Output {
-        const char* name;
-        QString text;
-        ReportOutput output;
-    };
-    const Output outputs[] = {
-        {"txt", tr("&Text Report (Varne_Report.txt)"), ReportOutput::Text},
-        {"docx", tr("&Word Report"), ReportOutput::Word},
-        {"pdf", tr("&PDF Report"), ReportOutput::Pdf},
-        {"library", tr("&Library Only (no report file)"), ReportOutput::LibraryOnly},
-    };
-    const QString chosen = RecordsSettings().downloadOutput();
-    for (const Output& o : outputs) {
-        QAction* action = outputGroup_.addAction(o.text);
-        action->setObjectName(QStringLiteral("output_") + QLatin1String(o.name));
-        action->setData(static_cast<int>(o.output));
-        action->setCheckable(true);
-        action->setChecked(chosen == QLatin1String(o.name));
-        connect(action, &QAction::triggered, this, [name = QString::fromLatin1(o.name)] {
-            RecordsSettings().setDownloadOutput(name);
-        });
-    }
-    if (outputGroup_.checkedAction() == nullptr) {
-        outputGroup_.actions().front()->setChecked(true);
-    }
-
-    DownloadFromTester::Setup setup;
-    setup.paths = FindConfiguration().paths;
-    setup.output = [this] {
-        const QAction* checked = outputGroup_.checkedAction();
-        return checked != nullptr ? static_cast<ReportOutput>(checked->data().toInt())
-                                  : ReportOutput::Text;
-    };
-    setup.library = [this, defaultFile = library::DefaultLibraryFile(setup.paths.textReportPath)] {
-        if (location_) {
-            return *location_;
-        }
-        library::LibraryLocation file;
-        file.file = defaultFile;
-        return file;
-    };
-    tester_ = std::make_unique<DownloadFromTester>(std::move(setup));
-    addAction(&tester_->action());
-
-    progress_.setAccessibleName(tr("Download progress"));
-    progress_.setFormat(tr("Receiving %v of %m bytes"));
-    progress_.hide();
-    testerState_.setAccessibleName(tr("Tester"));
-    const auto showState = [this](const QString& state) {
-        testerState_.setText(tr("Tester: %1").arg(TesterStateInWindowWords(state)));
-    };
-    showState(tester_->state());
-    connect(tester_.get(), &DownloadFromTester::stateChanged, this, showState);
-    connect(tester_.get(), &DownloadFromTester::progress, this,
-            [this](qulonglong received, qulonglong total) {
-                progress_.setRange(0, static_cast<int>(total));
-                progress_.setValue(static_cast<int>(received));
-                // Wide enough for its text at the last byte, whatever the font.
-                const QString widest = progress_.format()
-                                           .replace(QStringLiteral("%v"), QString::number(total))
-                                           .replace(QStringLiteral("%m"), QString::number(total));
-                progress_.setMinimumWidth(progress_.fontMetrics().horizontalAdvance(widest) +
-                                          progress_.fontMetrics().averageCharWidth() * 6);
-                progress_.show();
-                // The reply is read in one go: paint the bar now, not after it.
-                progress_.repaint();
-            });
-    connect(tester_.get(), &DownloadFromTester::told, this, [this](const QString& text, bool bad) {
-        messages_.showMessage(bad ? MessageBar::Kind::Error : MessageBar::Kind::Information, text);
-    });
-    connect(tester_.get(), &DownloadFromTester::finished, this, &RecordsWindow::downloadEnded);
-    connect(&tester_->action(), &QAction::triggered, this, &RecordsWindow::downloadFromTester);
-}
-
-bool RecordsWindow::downloadFromTester() {
-    if (!tester_->start()) {
-        return false;
-    }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    return true;
-}
-
-void RecordsWindow::downloadEnded(bool written, const QStringList& messages, bool failure) {
-    QApplication::restoreOverrideCursor();
-    progress_.hide();
-    if (written) {
-        // The tests this download added: the library's "new in the latest download".
-        if (!library_ && location_) {
-            openLibrary(*location_);
-        }
-        filterBar_.showOnlyNew();
-        reloadAssets();
-        reloadAfterAdd();
-        table_.selectAll();
-        // This download is seen: the watcher does not take it for another program's.
-        watcher_.watch(library_.get());
-    }
-    if (!messages.isEmpty()) {
-        messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                              messages.join(QLatin1Char('\n')));
-    }
-}
-
-void RecordsWindow::buildMenus() {
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->addAction(&openAction_);
-    file->addSeparator();
-    file->addAction(&tester_->action());
-    file->addAction(&importAction_);
-    file->addAction(&exportAction_);
-    file->addAction(&printAction_);
-    file->addAction(&testedByAction_);
-    file->addSeparator();
-    file->addAction(&quitAction_);
-    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    edit->addAction(&changes_.undo());
-    edit->addAction(&changes_.redo());
-    edit->addSeparator();
-    edit->addAction(&copyAction_);
-    edit->addAction(&selectAllAction_);
-    edit->addSeparator();
-    edit->addAction(&changes_.addNote());
-    edit->addSeparator();
-    edit->addAction(&findAction_);
-    edit->addAction(&clearFiltersAction_);
-    QMenu* assets = menuBar()->addMenu(tr("&Assets"));
-    assets->addAction(&changes_.newAsset());
-    assets->addAction(&changes_.newAssetBelow());
-    assets->addAction(&changes_.editAsset());
-    assets->addAction(&changes_.removeAsset());
-    assets->addSeparator();
-    assets->addAction(&changes_.assignTo());
-    assets->addAction(&changes_.unassign());
-    assets->addAction(&changes_.assessAgain());
-    assets->addSeparator();
-    assets->addAction(due_.toggleViewAction());
-    QMenu* tester = menuBar()->addMenu(tr("&Tester"));
-    tester->addAction(&tester_->action());
-    tester->addSeparator();
-    tester->addSection(tr("Report of a Download"));
-    tester->addActions(outputGroup_.actions());
-    viewMenu_ = menuBar()->addMenu(tr("&View"));
-    viewMenu_->addAction(&reloadAction_);
-    viewMenu_->addAction(&detailsAction_);
-    QAction* dueList = due_.toggleViewAction();
-    dueList->setObjectName(QStringLiteral("dueList"));
-    dueList->setText(tr("D&ue List"));
-    dueList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-    dueList->setStatusTip(tr("Show or hide the assets due for testing"));
-    viewMenu_->addAction(dueList);
-    QAction* driftPlot = drift_.toggleViewAction();
-    driftPlot->setObjectName(QStringLiteral("driftPlot"));
-    driftPlot->setText(tr("Dri&ft Plot"));
-    driftPlot->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    driftPlot->setStatusTip(tr("Show or hide how the quantities of the asset chosen drift"));
-    viewMenu_->addAction(driftPlot);
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->addAction(&aboutAction_);
-}
-
-void RecordsWindow::buildToolBar() {
-    QToolBar* bar = addToolBar(tr("Main"));
-    bar->setObjectName(QStringLiteral("mainToolBar"));
-    bar->setAccessibleName(tr("Main toolbar"));
-    bar->setMovable(false);
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->addAction(&openAction_);
-    bar->addSeparator();
-    bar->addAction(&tester_->action());
-    bar->addAction(&importAction_);
-    bar->addAction(&exportAction_);
-    bar->addAction(&printAction_);
-    bar->addSeparator();
-    bar->addAction(&changes_.newAsset());
-    bar->addAction(&changes_.assignTo());
-    bar->addSeparator();
-    bar->addAction(&reloadAction_);
-    viewMenu_->addAction(bar->toggleViewAction());
-}
-
-void RecordsWindow::buildCentre() {
-    centreLayout_.setContentsMargins(0, 0, 0, 0);
-    centreLayout_.setSpacing(0);
-    centreLayout_.addWidget(&filterBar_);
-    messageLayout_.setContentsMargins(6, 0, 6, 4);
-    messageLayout_.addWidget(&messages_);
-    centreLayout_.addWidget(&messageRow_);
-
-    splitter_.setObjectName(QStringLiteral("splitter"));
-    splitter_.setChildrenCollapsible(false);
-    tree_.addActions({&changes_.newAsset(), &changes_.newAssetBelow(), &changes_.editAsset(),
-                      &changes_.removeAsset()});
-    tree_.setMinimumWidth(tree_.fontMetrics().averageCharWidth() * 20);
-    table_.setModel(&model_);
-    table_.setItemDelegateForColumn(RecordTableModel::AssetColumn, &assetPaths_);
-    // Rows dragged onto the tree go to its asset.
-    table_.setDragEnabled(true);
-    table_.setDragDropMode(QAbstractItemView::DragOnly);
-    table_.setContextMenuPolicy(Qt::ActionsContextMenu);
-    table_.addActions({&copyAction_, &changes_.assignTo(), &changes_.unassign(),
-                       &changes_.assessAgain(), &changes_.addNote(), &exportAction_});
-    table_.setAccessibleName(tr("Tests"));
-    table_.setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    table_.setAlternatingRowColors(true);
-    table_.setShowGrid(false);
-    table_.setWordWrap(false);
-    table_.setSortingEnabled(true);
-    table_.setTabKeyNavigation(false);
-    table_.verticalHeader()->hide();
-    // Fixed rows: a million of them cost the view nothing until shown.
-    table_.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    table_.verticalHeader()->setDefaultSectionSize(table_.fontMetrics().height() + 8);
-    QHeaderView* header = table_.horizontalHeader();
-    header->setSortIndicator(RecordTableModel::TimeColumn, Qt::DescendingOrder);
-    header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
-    header->setHighlightSections(false);
-    const QFontMetrics metrics = table_.fontMetrics();
-    const int padding = 3 * metrics.averageCharWidth();
-    header->resizeSection(RecordTableModel::IdColumn,
-                          metrics.horizontalAdvance(QStringLiteral("3f2a9c01b2")) + padding);
-    header->resizeSection(RecordTableModel::AssetColumn, metrics.averageCharWidth() * 26);
-    header->resizeSection(RecordTableModel::TimeColumn,
-                          metrics.horizontalAdvance(QStringLiteral("2024-05-14 08:14:05")) +
-                              padding);
-    header->resizeSection(RecordTableModel::TestColumn, metrics.averageCharWidth() * 30);
-    header->resizeSection(RecordTableModel::ResultColumn, metrics.averageCharWidth() * 44);
-    header->resizeSection(RecordTableModel::VerdictColumn,
-                          metrics.horizontalAdvance(QStringLiteral("not assessed")) + padding);
-    header->resizeSection(RecordTableModel::NotesColumn,
-                          metrics.horizontalAdvance(tr("Notes")) + padding);
-    header->resizeSection(RecordTableModel::DownloadsColumn,
-                          metrics.horizontalAdvance(QStringLiteral("12 (first 2026-12-11 15:02)")) +
-                              padding);
-    // The result next to its test: on a laptop's screen it is in reach beside the detail pane
-    // (the asset, the notes and the verdict follow it).
-    header->moveSection(header->visualIndex(RecordTableModel::ResultColumn),
-                        header->visualIndex(RecordTableModel::TestColumn) + 1);
-    columns_ = std::make_unique<ColumnLayout>(*header, this);
-    viewMenu_->insertAction(due_.toggleViewAction(), &columns_->resetAction());
-    detail_.setAddNoteAction(&changes_.addNote());
-    splitter_.addWidget(&tree_);
-    splitter_.addWidget(&table_);
-    splitter_.addWidget(&detail_);
-    splitter_.setStretchFactor(0, 1);
-    splitter_.setStretchFactor(1, 4);
-    splitter_.setStretchFactor(2, 2);
-    centreLayout_.addWidget(&splitter_, 1);
-    setCentralWidget(&centre_);
-
-    connect(&filterBar_, &RecordFilterBar::filterChanged, this, &RecordsWindow::applyFilter);
-    connect(table_.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            &RecordsWindow::showCurrent);
-    connect(&model_, &QAbstractItemModel::modelReset, this, &RecordsWindow::showCurrent);
-    connect(&detailsAction_, &QAction::toggled, &detail_, &QWidget::setVisible);
-    setTabOrder(filterBar_.searchBox(), filterBar_.kindBox());
-    setTabOrder(filterBar_.newCheck(), &tree_);
-    setTabOrder(&tree_, &table_);
-}
-
-void RecordsWindow::restoreSettings() {
-    RecordsSettings settings;
-    if (!restoreGeometry(settings.geometry())) {
-        FitFirstWindow(*this);
-    }
-    restoreState(settings.windowState());
-    if (!splitter_.restoreState(settings.splitterState())) {
-        const int character = fontMetrics().averageCharWidth();
-        splitter_.setSizes({character * 30, character * 100, character * 62});
-    }
-    detailsAction_.setChecked(!detail_.isHidden());
-}
-
-void RecordsWindow::closeEvent(QCloseEvent* event) {
-    RecordsSettings settings;
-    settings.setGeometry(saveGeometry());
-    settings.setWindowState(saveState());
-    settings.setSplitterState(splitter_.saveState());
-    columns_->save();
-    event->accept();
 }
 
 bool RecordsWindow::openLibrary(const QString& locationText) {
@@ -566,524 +120,84 @@ bool RecordsWindow::openLibrary(const QString& locationText) {
 }
 
 bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
+    return session_.open(location) && model_.readError().isEmpty();
+}
+
+void RecordsWindow::libraryClosing() {
     changes_.undoStack().clear(); // its changes were of the library open before
-    idleConnection_.track(nullptr);
-    watcher_.watch(nullptr);
     model_.setLibrary(nullptr);
-    library_.reset();
-    location_ = location;
-    try {
-        library_ = std::make_unique<library::RecordLibrary>(location,
-                                                            library::RecordLibrary::Access::Read);
-    } catch (const library::LibraryError& e) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              LibraryRefusalInWindowWords(QString::fromStdString(e.what())));
-        setWindowTitle(tr("Varne Records"));
-        importAction_.setEnabled(true);
-        updateKinds();
-        reloadAssets();
-        updateStatus();
-        return false;
-    }
+}
+
+void RecordsWindow::libraryFailed(const QString& reason) {
+    messages_.showMessage(MessageBar::Kind::Error, LibraryRefusalInWindowWords(reason));
+    setWindowTitle(tr("Varne Records"));
+    actions_.importFiles().setEnabled(true);
+    browser_.updateKinds();
+    assets_.reload();
+    status_.update();
+}
+
+void RecordsWindow::libraryOpened() {
+    library::RecordLibrary& library = *session_.library();
+    const library::LibraryLocation& location = library.location();
     messages_.hide();
-    RecordsSettings().setLastLibrary(
-        location.engine == library::LibraryLocation::Engine::SQLite
-            ? QFile::decodeName(std::filesystem::absolute(location.file).string().c_str())
-            : QString::fromStdString(location.describe()));
     // A library in a place the program may not write is read as it is, and changed by nothing.
-    const bool readOnly = library_->readOnly();
+    const bool readOnly = library.readOnly();
     setWindowTitle((readOnly ? tr("%1 (read-only) — Varne Records") : tr("%1 — Varne Records"))
                        .arg(QString::fromStdString(location.describe())));
-    importAction_.setEnabled(!readOnly);
-    columns_->useEngine(location.engine == library::LibraryLocation::Engine::SQLite
-                            ? QStringLiteral("sqlite")
-                            : QStringLiteral("postgresql"));
-    model_.setFilter(filterBar_.filter());
-    model_.setLibrary(library_.get());
-    watcher_.watch(library_.get());
-    idleConnection_.track(library_.get());
-    if (model_.rowCount() > 0) {
-        table_.selectionModel()->setCurrentIndex(
-            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    updateStatus();
-    // The kinds and the assets come after the first rows are shown.
-    QMetaObject::invokeMethod(this, &RecordsWindow::updateKinds, Qt::QueuedConnection);
-    QMetaObject::invokeMethod(this, &RecordsWindow::reloadAssets, Qt::QueuedConnection);
-    changes_.updateActions();
-    return model_.readError().isEmpty();
-}
-
-void RecordsWindow::applyFilter() {
-    if (tree_.chosen() != filterBar_.scope()) { // the filters cleared: the tree follows
-        tree_.choose(filterBar_.scope());
-    }
-    model_.setFilter(filterBar_.filter());
-    if (model_.rowCount() > 0) {
-        table_.selectionModel()->setCurrentIndex(
-            model_.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-    updateStatus();
-}
-
-void RecordsWindow::reloadAfterAdd() {
-    const KeptSelection kept(table_, model_);
-    model_.reload();
-    kept.restore(table_, model_, kRowsSearchedAfterReload);
-    updateKinds();
-    updateStatus();
-}
-
-void RecordsWindow::showCurrent() {
-    const QModelIndex current = table_.currentIndex();
-    const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
-    if (!row || !library_) {
-        detail_.showRecord(std::nullopt);
-        return;
-    }
-    try {
-        detail_.showRecord(ReadRecordDetails(*library_, row->fingerprint));
-    } catch (const library::LibraryError& e) {
-        detail_.showRecord(std::nullopt);
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
-}
-
-void RecordsWindow::updateStatus() {
-    if (!library_) {
-        countLabel_.setText(tr("No library open"));
-        libraryLabel_.setText(location_ ? QString::fromStdString(location_->describe())
-                                        : QString());
-        return;
-    }
-    const qlonglong shown = model_.shownCount();
-    if (model_.counting()) {
-        countLabel_.setText(tr("Counting the tests shown of %1…").arg(model_.totalCount()));
-        return;
-    }
-    QString count = (shown == 1 ? tr("1 test shown of %1") : tr("%1 tests shown of %2").arg(shown))
-                        .arg(model_.totalCount());
-    if (filterBar_.scope().kind == AssetScope::Kind::Asset) {
-        count += tr(" · asset %1 and below").arg(filterBar_.scope().path);
-    } else if (filterBar_.scope().kind == AssetScope::Kind::Unassigned) {
-        count += tr(" · of no asset");
-    }
-    countLabel_.setText(count);
-    libraryLabel_.setText(
-        tr("Library: %1").arg(QString::fromStdString(library_->location().describe())));
-}
-
-QString RecordsWindow::statusText() const {
-    return countLabel_.text() + QStringLiteral(" — ") + libraryLabel_.text();
-}
-
-void RecordsWindow::updateKinds() {
-    QStringList kinds;
-    if (library_) {
-        QSqlQuery query(library_->database());
-        query.setForwardOnly(true);
-        // From each kind to the next along the kinds' index: as quick for a million tests as
-        // for ten.
-        if (query.exec(QStringLiteral(
-                "WITH RECURSIVE k (kind) AS (SELECT MIN(kind) FROM records UNION ALL "
-                "SELECT (SELECT MIN(r.kind) FROM records r WHERE r.kind > k.kind) FROM k "
-                "WHERE k.kind IS NOT NULL) SELECT kind FROM k WHERE kind IS NOT NULL"))) {
-            try {
-                while (library::NextRow(query, library_->location())) {
-                    kinds << query.value(0).toString();
-                }
-            } catch (const library::LibraryError& e) {
-                kinds.clear(); // never some of them as if they were all
-                tellReadFailure(QString::fromStdString(e.what()));
-            }
-        }
-    }
-    filterBar_.setKinds(kinds);
-}
-
-void RecordsWindow::reloadAssets() {
-    if (!library_) {
-        tree_.clear();
-        due_.clear();
-        changes_.updateActions();
-        return;
-    }
-    try {
-        // The tests of no asset: all of them but those assigned (an index counts those).
-        QSqlQuery counts(library_->database());
-        counts.setForwardOnly(true);
-        qlonglong all = 0;
-        qlonglong assigned = 0;
-        if (!counts.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM records), "
-                                        "(SELECT COUNT(*) FROM assignments)")) ||
-            !library::NextRow(counts, library_->location())) {
-            library::ThrowStatementError(
-                library_->location(), library::LibraryStatement::Purpose::Read, counts.lastError());
-        }
-        all = counts.value(0).toLongLong();
-        assigned = counts.value(1).toLongLong();
-        tree_.showAssets(library::ListAssets(*library_, std::nullopt), all, all - assigned);
-    } catch (const library::LibraryError& e) {
-        tree_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
-    if (due_.isVisible()) {
-        showDue();
-    }
-    if (drift_.isVisible()) {
-        showDrift();
-    }
+    actions_.importFiles().setEnabled(!readOnly);
+    columns_.useEngine(location.engine == library::LibraryLocation::Engine::SQLite
+                           ? QStringLiteral("sqlite")
+                           : QStringLiteral("postgresql"));
+    browser_.show(&library);
+    // The assets come after the first rows are shown.
+    QMetaObject::invokeMethod(&assets_, &AssetPanels::reload, Qt::QueuedConnection);
     changes_.updateActions();
 }
 
-void RecordsWindow::showDue() {
-    if (!library_) {
-        due_.clear();
-        return;
-    }
-    const QDate today = QDate::currentDate();
-    try {
-        due_.setAssets(library::DueAssets(*library_, today, due_.withinDays()), today);
-    } catch (const library::LibraryError& e) {
-        due_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
-}
-
-void RecordsWindow::showDrift() {
-    const library::AssetOverview* chosen = tree_.chosenAsset();
-    if (!library_ || chosen == nullptr) {
-        drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
-        return;
-    }
-    const QString path = QString::fromStdString(chosen->asset.path);
-    try {
-        library::RecordFilter filter;
-        filter.asset = chosen->asset.path;
-        const auto tests = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
-        drift_.setSeries(path, DriftSeriesOf(tests));
-    } catch (const library::LibraryError& e) {
-        drift_.clear(tr("The tests of %1 could not be read: %2")
-                         .arg(path, QString::fromStdString(e.what())));
-    }
-}
-
-void RecordsWindow::libraryChanged(const AssetScope& scope) {
-    const AssetScope before = filterBar_.scope();
-    reloadAssets();
-    if (!tree_.choose(scope)) {
-        tree_.choose({});
-    }
-    if (filterBar_.scope() == before) { // the same tests asked for: read again, the row kept
-        reloadAfterAdd();
-    }
-}
-
-void RecordsWindow::testsDropped(const AssetScope& scope, const QStringList& fingerprints,
-                                 bool move) {
-    if (library_ && library_->readOnly()) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("The library %1 is read-only: nothing was changed.")
-                                  .arg(QString::fromStdString(library_->location().describe())));
-        return;
-    }
-    // After the drop has ended: the change reads the tree again.
-    QTimer::singleShot(0, this, [this, scope, fingerprints, move] {
-        const auto tests = LibraryChanges::testsOf(fingerprints);
-        const auto count = static_cast<std::size_t>(fingerprints.size());
-        if (scope.kind == AssetScope::Kind::Unassigned) {
-            if (changes_.confirmTests(tr("Take the %1 dropped tests off their assets?").arg(count),
-                                      count)) {
-                changes_.unassignTests(tests);
-            }
-        } else if (scope.kind == AssetScope::Kind::Asset) {
-            if (changes_.confirmTests((move ? tr("Move the %1 dropped tests to %2?")
-                                            : tr("Assign the %1 dropped tests to %2?"))
-                                          .arg(count)
-                                          .arg(scope.path),
-                                      count)) {
-                changes_.assignTests(scope.path, tests, move);
-            }
+void RecordsWindow::downloadEnded(bool written, const QStringList& messages, bool failure) {
+    if (written) {
+        // The tests this download added: the library's "new in the latest download".
+        if (!session_.library() && session_.location()) {
+            openLibrary(*session_.location());
         }
-    });
-}
-
-bool RecordsWindow::allRowsSelected() const {
-    const QItemSelectionModel* selection = table_.selectionModel();
-    const int rows = model_.rowCount();
-    if (rows == 0 || model_.counting()) {
-        return false;
+        filterBar_.showOnlyNew();
+        session_.reloadAll();
+        table_.selectAll();
+        // This download is seen: the watcher does not take it for another program's.
+        session_.markSeen();
     }
-    qsizetype selected = 0;
-    for (const QItemSelectionRange& range : selection->selection()) {
-        selected += range.bottom() - range.top() + 1;
-    }
-    return selected >= rows && selection->isRowSelected(0) && selection->isRowSelected(rows - 1);
-}
-
-LibraryChanges::Setup RecordsWindow::changesSetup() {
-    LibraryChanges::Setup setup;
-    setup.window = this;
-    setup.tree = &tree_;
-    // The library to change: none when none is open or it is read-only.
-    setup.library = [this]() -> std::optional<library::LibraryLocation> {
-        if (!library_ || library_->readOnly()) {
-            return std::nullopt;
-        }
-        return library_->location();
-    };
-    setup.selectedCount = [this]() -> std::size_t {
-        const QItemSelectionModel* selection = table_.selectionModel();
-        if (selection == nullptr || !selection->hasSelection()) {
-            return 0;
-        }
-        return allRowsSelected() ? static_cast<std::size_t>(model_.rowCount())
-                                 : static_cast<std::size_t>(selection->selectedRows().size());
-    };
-    setup.selectedTests = [this](library::RecordLibrary& writer) {
-        // Every row shown: the filter's tests, however many (no row need be read for it).
-        if (allRowsSelected()) {
-            return library::SelectTestKeys(writer, model_.filter());
-        }
-        QStringList fingerprints;
-        for (const QModelIndex& index : table_.selectionModel()->selectedRows()) {
-            if (const auto row = model_.rowAt(index.row())) {
-                fingerprints << row->fingerprint;
-            }
-        }
-        return LibraryChanges::testsOf(fingerprints)(writer);
-    };
-    setup.currentTest = [this] {
-        const QModelIndex current = table_.currentIndex();
-        const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;
-        return row ? row->fingerprint : QString();
-    };
-    return setup;
-}
-
-void RecordsWindow::tellReadFailure(const QString& reason) {
-    messages_.showMessage(
-        MessageBar::Kind::Error,
-        tr("The library cannot be read: %1").arg(LibraryRefusalInWindowWords(reason)));
-}
-
-library::RecordFilter RecordsWindow::exportFilter(std::string& filterText) const {
-    library::RecordFilter filter = model_.filter();
-    const QModelIndexList selected = table_.selectionModel()->selectedRows();
-    if (selected.size() > 1 && selected.size() < model_.rowCount()) {
-        std::vector<std::string> fingerprints;
-        fingerprints.reserve(static_cast<std::size_t>(selected.size()));
-        for (const QModelIndex& index : selected) {
-            if (const auto row = model_.rowAt(index.row())) {
-                fingerprints.push_back(row->fingerprint.toStdString());
-            }
-        }
-        filter.fingerprints = std::move(fingerprints);
-    }
-    filterText = library::FilterWords(filter);
-    return filter;
-}
-
-std::optional<RecordsWindow::ExportSelection> RecordsWindow::exportSelection() {
-    if (!library_) {
-        messages_.showMessage(MessageBar::Kind::Error, tr("No library is open."));
-        return std::nullopt;
-    }
-    try {
-        ExportSelection selection;
-        const library::RecordFilter filter = exportFilter(selection.filterText);
-        selection.records = library::SelectRecords(*library_, filter, library::RecordDetail::Full);
-        InTableOrder(selection.records, TableOrder(*library_, filter, model_.orderSql()));
-        selection.report.testedBy = RecordsSettings().testedBy().toStdString();
-        selection.report.leadingFacts = library::SelectionReportFacts(*library_, filter);
-        selection.report.assetReport = !filter.asset.empty();
-        selection.report.assetLevels = library::SelectionAssetLevels(filter);
-        return selection;
-    } catch (const library::LibraryError& e) {
-        tellReadFailure(QString::fromStdString(e.what()));
-        return std::nullopt;
+    if (!messages.isEmpty()) {
+        messages_.showMessage(failure ? MessageBar::Kind::Error : MessageBar::Kind::Information,
+                              messages.join(QLatin1Char('\n')));
     }
 }
 
-bool RecordsWindow::exportTo(const QString& file) {
-    const std::filesystem::path path = QFile::encodeName(file).toStdString();
-    const auto format = ExportFormatOfFile(path);
-    if (!format) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("%1: the name must end in .csv, .json or .pdf").arg(file));
-        return false;
-    }
-    auto selection = exportSelection();
-    if (!selection) {
-        return false;
-    }
-    if (*format == ExportFormat::Pdf) {
-        KeptMessages told;
-        const bool written = WritePdfExport(selection->records, selection->filterText, path, told,
-                                            selection->report);
-        messages_.showMessage(written ? MessageBar::Kind::Information : MessageBar::Kind::Error,
-                              QString::fromStdString(told.text()));
-        return written;
-    }
-    const std::string bytes = ExportText(*format, selection->records);
-    std::string error;
-    if (!writeOutputFile(path, std::span<const char>(bytes.data(), bytes.size()), error)) {
-        messages_.showMessage(
-            MessageBar::Kind::Error,
-            tr("The export could not be written: %1").arg(QString::fromStdString(error)));
-        return false;
-    }
-    messages_.showMessage(MessageBar::Kind::Information,
-                          tr("%1 tests exported to %2").arg(selection->records.size()).arg(file));
-    return true;
-}
-
-bool RecordsWindow::printTo(QPrinter& printer) {
-    auto selection = exportSelection();
-    if (!selection) {
-        return false;
-    }
-    const ExportReport report(selection->records, selection->filterText, selection->report);
-    printer.setResolution(kReportResolution);
-    printer.setFullPage(true);
-    SetReportPageLayout(printer);
-    QString error;
-    if (!PaintReport(printer, report.content(), error)) {
-        messages_.showMessage(MessageBar::Kind::Error,
-                              tr("The pages could not be printed: %1").arg(error));
-        return false;
-    }
-    return true;
-}
-
-QStringList RecordsWindow::importFiles(const QStringList& files) {
-    QStringList lines;
-    if (files.isEmpty() || !location_) {
-        return lines;
-    }
-    bool failed = false;
-    try {
-        library::RecordLibrary writer(*location_, library::RecordLibrary::Access::Write);
-        for (const QString& file : files) {
-            const library::ImportOutcome imported = library::ImportSavedDownload(
-                writer, QFile::encodeName(file).toStdString(), std::nullopt);
-            const QString name = QFileInfo(file).fileName();
-            if (!imported.sidecarProblem.empty()) {
-                lines << QString::fromStdString(imported.sidecarProblem);
-            }
-            if (imported.added) {
-                lines << name + QStringLiteral(": ") +
-                             QString::fromStdString(library::ImportCountsText(*imported.added));
-            } else {
-                lines << QString::fromStdString(imported.refusal);
-                failed = true;
-            }
-        }
-    } catch (const library::LibraryError& e) {
-        lines << QString::fromStdString(e.what());
-        failed = true;
-    }
-    messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                          tr("Import:") + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
-    if (!library_) {
-        const QString text = messages_.text();
-        if (openLibrary(*location_)) {
-            messages_.showMessage(failed ? MessageBar::Kind::Error : MessageBar::Kind::Information,
-                                  text);
-        }
-    } else {
-        reloadAssets();
-        reloadAfterAdd();
-    }
-    return lines;
+void RecordsWindow::closeEvent(QCloseEvent* event) {
+    KeepWindowPlacement(*this, splitter_);
+    columns_.save();
+    event->accept();
 }
 
 void RecordsWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (importAction_.isEnabled() && !urls.isEmpty() &&
-        std::all_of(urls.begin(), urls.end(), isRawDownload)) {
+    if (importing_.acceptsDrag(*event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
 void RecordsWindow::dropEvent(QDropEvent* event) {
-    QStringList files;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (isRawDownload(url)) {
-            files << url.toLocalFile();
-        }
-    }
+    const QStringList files = ImportController::rawDownloadsIn(*event->mimeData());
     if (!files.isEmpty()) {
         event->acceptProposedAction();
-        importFiles(files);
+        importing_.importFiles(files);
     }
 }
 
 void RecordsWindow::chooseLibrary() {
-    RecordsSettings settings;
-    QDialog dialog(this);
-    dialog.setWindowTitle(tr("Open Library"));
-    QVBoxLayout layout(&dialog);
-    QLabel label(tr("An SQLite library &file, or a PostgreSQL address "
-                    "postgresql://user@host/dbname:"),
-                 &dialog);
-    layout.addWidget(&label);
-    QHBoxLayout row;
-    QComboBox location(&dialog);
-    location.setEditable(true);
-    location.addItems(settings.recentLibraries());
-    location.setMinimumContentsLength(48);
-    location.setAccessibleName(tr("Library location"));
-    label.setBuddy(&location);
-    row.addWidget(&location, 1);
-    QPushButton browse(tr("&Browse..."), &dialog);
-    browse.setAccessibleName(tr("Choose a library file"));
-    row.addWidget(&browse);
-    layout.addLayout(&row);
-    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &dialog);
-    layout.addWidget(&buttons);
-    connect(&buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(&buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(&browse, &QPushButton::clicked, &dialog, [&dialog, &location] {
-        const QString file = QFileDialog::getOpenFileName(
-            &dialog, tr("Open Library"), QString(),
-            tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
-        if (!file.isEmpty()) {
-            location.setEditText(file);
-        }
-    });
-    if (dialog.exec() == QDialog::Accepted && !location.currentText().trimmed().isEmpty()) {
-        openLibrary(location.currentText().trimmed());
+    OpenLibraryDialog dialog(RecordsSettings().recentLibraries(), this);
+    if (dialog.exec() == QDialog::Accepted && !dialog.location().isEmpty()) {
+        openLibrary(dialog.location());
     }
-}
-
-void RecordsWindow::chooseImport() {
-    const QStringList files = QFileDialog::getOpenFileNames(
-        this, tr("Import Raw Downloads"), QString(), tr("Raw downloads (*.bin);;All files (*)"));
-    importFiles(files);
-}
-
-void RecordsWindow::chooseExport() {
-    QString selected;
-    const QString file = QFileDialog::getSaveFileName(
-        this, tr("Export Tests"), QStringLiteral("records.csv"),
-        tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
-    if (!file.isEmpty()) {
-        if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-            EnsureTestedBy(this);
-        }
-        exportTo(file);
-    }
-}
-
-void RecordsWindow::print() {
-    EnsureTestedBy(this);
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(tr("Print Preview — Varne Records"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* target) { printTo(*target); });
-    preview.exec();
 }
 
 void RecordsWindow::about() {

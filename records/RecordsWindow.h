@@ -1,37 +1,33 @@
 #pragma once
 
 #include "library/LibraryLocation.h"
-#include "library/RecordSelection.h"
-#include "pdf/PdfExport.h"
-#include "records/AssetTree.h"
+#include "records/AssetPanels.h"
+#include "records/ChangePlumbing.h"
+#include "records/ChangeWaitNotice.h"
 #include "records/ColumnLayout.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
-#include "records/IdleLibraryConnection.h"
+#include "records/ExportPrintController.h"
+#include "records/ImportController.h"
 #include "records/LibraryChanges.h"
-#include "records/LibraryWatcher.h"
-#include "records/MessageBar.h"
-#include "records/MiddleElidingDelegate.h"
-#include "records/RecordDetailPane.h"
-#include "records/RecordFilterBar.h"
+#include "records/LibrarySession.h"
 #include "records/RecordTableModel.h"
+#include "records/RecordsCentre.h"
+#include "records/StatusCounts.h"
+#include "records/TableBrowser.h"
+#include "records/TableSelection.h"
+#include "records/TesterDownloadControls.h"
+#include "records/WindowActions.h"
 #include "records/WindowShortcuts.h"
-#include "report/model/ReportFacts.h"
 
 #include <QAction>
-#include <QActionGroup>
-#include <QLabel>
+#include <QHeaderView>
 #include <QMainWindow>
-#include <QProgressBar>
-#include <QSplitter>
+#include <QStatusBar>
+#include <QString>
 #include <QStringList>
 #include <QTableView>
-#include <QVBoxLayout>
-#include <memory>
-#include <optional>
-#include <vector>
 
-class QMenu;
 class QPrinter;
 
 namespace varne::library {
@@ -40,12 +36,11 @@ class RecordLibrary;
 
 namespace varne::records {
 
-class DownloadFromTester;
-
 // The records window: the library's assets in a tree, every test of the record library in a
 // table that filters as `varne history` does (by the asset chosen in the tree too), the current
 // test in full beside it, the assets due for testing, and the library's exports, printing,
-// imports and changes (assets, assignment, notes) at hand.
+// imports and changes (assets, assignment, notes) at hand. Each job is a part of its own; the
+// window puts them together.
 class RecordsWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,16 +55,16 @@ public:
 
     // Adds saved raw downloads to the library, as `varne import` does, and tells each file's
     // counts ("a.bin: 30 tests, 30 new"). Returns those lines (and the failures').
-    QStringList importFiles(const QStringList& files);
+    QStringList importFiles(const QStringList& files) { return importing_.importFiles(files); }
     // Writes the tests shown (or the selected rows, when more than one is selected) to `file`
     // in the format its extension names, as `varne export` writes it (a PDF of an asset's tests
     // with the asset's fields in its header). False when not written.
-    bool exportTo(const QString& file);
+    bool exportTo(const QString& file) { return exporting_.exportTo(file); }
     // Paints the same pages as the PDF export on a printer.
-    bool printTo(QPrinter& printer);
+    bool printTo(QPrinter& printer) { return exporting_.printTo(printer); }
     // Downloads the tester's report (Ctrl+D), as `varne get` does, into the library open; false
     // when the download could not begin (no tester, its port not opened, one running).
-    bool downloadFromTester();
+    bool downloadFromTester() { return download_.start(); }
 
     // What the window holds, for its tests.
     RecordTableModel& model() { return model_; }
@@ -81,11 +76,11 @@ public:
     DueListDock& dueList() { return due_; }
     DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
-    QString statusText() const;
-    library::RecordLibrary* library() const { return library_.get(); }
-    DownloadFromTester& tester() const { return *tester_; }
+    QString statusText() const { return status_.text(); }
+    library::RecordLibrary* library() const { return session_.library(); }
+    DownloadFromTester& tester() const { return download_.tester(); }
     QAction* action(const QString& objectName) const;
-    ColumnLayout& columns() { return *columns_; }
+    ColumnLayout& columns() { return columns_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,92 +88,44 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void buildActions();
-    void buildTester();
+    void connectActions();
+    void placeParts();
+    void libraryClosing();
+    void libraryOpened();
+    void libraryFailed(const QString& reason);
     void downloadEnded(bool written, const QStringList& messages, bool failure);
-    void buildMenus();
-    void buildToolBar();
-    void buildCentre();
-    void restoreSettings();
-    void applyFilter();
-    void reloadAfterAdd();
-    void showCurrent();
-    void updateStatus();
-    void updateKinds();
-    // Reads the assets again: the tree (its counts) and the due list.
-    void reloadAssets();
-    void showDue();
-    void showDrift();
-    // After a change of the library: everything read again, `scope` chosen in the tree.
-    void libraryChanged(const AssetScope& scope);
-    void testsDropped(const AssetScope& scope, const QStringList& fingerprints, bool move);
-    LibraryChanges::Setup changesSetup();
-    bool allRowsSelected() const;
-    void tellReadFailure(const QString& reason);
     void chooseLibrary();
-    void chooseImport();
-    void chooseExport();
-    void print();
     void about();
-    // The filter of what an export or print takes: the filters, narrowed to the selected rows
-    // when more than one is selected.
-    library::RecordFilter exportFilter(std::string& filterText) const;
-    // The tests an export or print takes, and how its PDF report is made: the header opens with
-    // the asset's fields, and the verdicts, drift plots and sign-off are there, when the tree has
-    // an asset chosen (as `varne export --asset`).
-    struct ExportSelection {
-        std::vector<library::LibraryRecord> records;
-        std::string filterText;
-        PdfExportOptions report;
-    };
-    std::optional<ExportSelection> exportSelection();
 
-    std::unique_ptr<library::RecordLibrary> library_;
-    std::optional<library::LibraryLocation> location_;
+    // First: the parts below read its library, and let go of it before it goes.
+    LibrarySession session_{this};
+    WindowActions actions_{*this};
+    // The download from the tester: its action, the report it writes, its progress and state.
+    TesterDownloadControls download_{*this, [this] { return session_.location(); }};
     RecordTableModel model_{this};
-    LibraryWatcher watcher_{this};
-    IdleLibraryConnection idleConnection_{this};
-
-    QAction openAction_{this};
-    QAction importAction_{this};
-    QAction exportAction_{this};
-    QAction printAction_{this};
-    QAction quitAction_{this};
-    QAction findAction_{this};
-    QAction clearFiltersAction_{this};
-    QAction selectAllAction_{this};
-    QAction copyAction_{this};
-    QAction reloadAction_{this};
-    QAction detailsAction_{this};
-    QAction testedByAction_{this};
-    QAction aboutAction_{this};
-    QMenu* viewMenu_ = nullptr; // the menu bar's
-
-    // The window's centre, each part after the part it lies in.
-    QWidget centre_{this};
-    QVBoxLayout centreLayout_{&centre_};
-    RecordFilterBar filterBar_{&centre_};
-    QWidget messageRow_{&centre_};
-    QVBoxLayout messageLayout_{&messageRow_};
-    MessageBar messages_{&messageRow_};
-    QSplitter splitter_{Qt::Horizontal, &centre_};
-    AssetTree tree_{&splitter_};
-    QTableView table_{&splitter_};
-    MiddleElidingDelegate assetPaths_{&table_};
-    RecordDetailPane detail_{&splitter_};
+    RecordsCentre centre_{model_, this};
+    RecordFilterBar& filterBar_ = centre_.filterBar();
+    MessageBar& messages_ = centre_.messages();
+    QSplitter& splitter_ = centre_.splitter();
+    AssetTree& tree_ = centre_.tree();
+    QTableView& table_ = centre_.table();
+    RecordDetailPane& detail_ = centre_.detail();
+    // The table's columns as arranged, kept per library engine.
+    ColumnLayout columns_{*table_.horizontalHeader(), this};
     DueListDock due_{this};
     DriftPlotDock drift_{this};
-    LibraryChanges changes_{changesSetup(), this};
-    QLabel countLabel_{this};
-    QLabel libraryLabel_{this};
-
-    // The download from the tester: its action, the report it writes, its progress and state.
-    std::unique_ptr<DownloadFromTester> tester_;
-    QActionGroup outputGroup_;
-    QProgressBar progress_;
-    QLabel testerState_;
-    // The table's columns as arranged, kept per library engine.
-    std::unique_ptr<ColumnLayout> columns_;
+    TableSelection selection_{table_, model_};
+    LibraryChanges changes_{ChangePlumbing::setupFor(*this, tree_, session_, selection_), this};
+    ChangePlumbing plumbing_{session_, changes_, tree_, filterBar_, messages_, this};
+    AssetPanels assets_{session_, tree_, due_, drift_, changes_, messages_, this};
+    StatusCounts status_{session_, model_, filterBar_, this};
+    TableBrowser browser_{
+        {session_, model_, filterBar_, tree_, table_, detail_, messages_, status_}, this};
+    ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
+    ImportController importing_{
+        *this, session_, messages_, actions_.importFiles(),
+        [this](const library::LibraryLocation& location) { return openLibrary(location); }};
+    ChangeWaitNotice changeWait_{*statusBar()};
     // Last: the window's shortcuts from its fields too.
     WindowShortcuts shortcuts_{*this};
 };

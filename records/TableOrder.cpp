@@ -1,34 +1,11 @@
 #include "records/TableOrder.h"
 
-#include "library/LibraryStatement.h"
-#include "library/RecordLibrary.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <unordered_map>
 
 namespace varne::records {
-
-std::vector<std::string> TableOrder(library::RecordLibrary& library,
-                                    const library::RecordFilter& filter, const QString& orderSql) {
-    library::FilterSql conditions = library::FilterConditions(library, filter);
-    if (filter.limit) { // the newest N tests, then in the order asked for, as the table has them
-        conditions.where = QStringLiteral(" WHERE r.id IN (SELECT r.id FROM records r") +
-                           conditions.where + QStringLiteral(" ORDER BY ") +
-                           library::TestOrderSql(filter) +
-                           QStringLiteral(" LIMIT %1)").arg(*filter.limit);
-    }
-    library::LibraryStatement query(library,
-                                    QStringLiteral("SELECT r.fingerprint FROM records r") +
-                                        conditions.where + QStringLiteral(" ORDER BY ") + orderSql,
-                                    conditions.values);
-    std::vector<std::string> fingerprints;
-    while (query.next()) {
-        fingerprints.push_back(query.value(0).toString().toStdString());
-    }
-    return fingerprints;
-}
 
 void InTableOrder(std::vector<library::LibraryRecord>& records,
                   const std::vector<std::string>& fingerprints) {

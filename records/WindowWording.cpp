@@ -113,4 +113,10 @@ QString LibraryRefusalInWindowWords(const QString& text) {
     return line;
 }
 
+QString ReadFailureInWindowWords(const QString& reason) {
+    return QCoreApplication::translate("varne::records::RecordsWindow",
+                                       "The library cannot be read: %1")
+        .arg(LibraryRefusalInWindowWords(reason));
+}
+
 } // namespace varne::records

@@ -21,4 +21,8 @@ QString TesterStateInWindowWords(const QString& buttonText);
 // --asset moves them off it first") becomes the window's way.
 QString LibraryRefusalInWindowWords(const QString& text);
 
+// A failure to read the library, as the window's message line tells it: "The library cannot be
+// read: " and the reason in the window's words.
+QString ReadFailureInWindowWords(const QString& reason);
+
 } // namespace varne::records

@@ -1,5 +1,6 @@
 # Checks the include arrows between the program's folders: a file includes only from its own
-# folder and the folders of lower layers, and the standard-library-only core includes no Qt.
+# folder and the folders of lower layers, the standard-library-only core includes no Qt, and the
+# windows include no Qt SQL (their queries are the library's).
 # Run as: cmake -DSOURCE_ROOT=... -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -11,6 +12,8 @@ set(layers
 # Folders whose sources go into varne_core, less the files that carry an outside part.
 set(core_folders base link report/image report/model report/text assessment export)
 set(outside_part_files link/CMSComm link/CMSCommQt link/CMSCommWin32 link/SerialPortDriver)
+# Folders of windows: every query they make is a function of library/.
+set(window_folders ui records app)
 
 function(folder_of path out)
     if(path MATCHES "^report/([a-z]+)/")
@@ -36,6 +39,8 @@ foreach(layer IN LISTS layers)
                 if(rank GREATER own_rank)
                     string(APPEND failures "  ${source} includes ${CMAKE_MATCH_1} (${target} is above ${layer})\n")
                 endif()
+            elseif(line MATCHES "^#include <((QtSql/)?QSql[A-Za-z]*|QtSql)>" AND layer IN_LIST window_folders)
+                string(APPEND failures "  ${source} includes Qt SQL (<${CMAKE_MATCH_1}>): a window's queries belong in library/\n")
             elseif(line MATCHES "^#include <Q" AND layer IN_LIST core_folders)
                 string(REGEX REPLACE "\\.(h|cpp)$" "" stem "${source}")
                 if(NOT stem IN_LIST outside_part_files)

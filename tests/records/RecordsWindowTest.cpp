@@ -8,6 +8,7 @@
 #include "records/LibraryChoice.h"
 #include "records/LibraryWatcher.h"
 #include "records/MessageBar.h"
+#include "records/OpenLibraryDialog.h"
 #include "records/RecordDetailPane.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -37,6 +38,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <filesystem>
@@ -323,6 +325,51 @@ TEST_P(RecordsWindowTest, TheCurrentTestIsShownInFullWithItsCurvePlotted) {
     EXPECT_TRUE(
         pane.reportText().startsWith("Pick Up\n AC-I1\n2024-05-14 08:14:05\nPick up:  1.002A"))
         << pane.reportText().toStdString();
+}
+
+// File > Open Library: a location typed with blanks around it opens that library; the libraries
+// opened before are offered; Cancel, or nothing typed, keeps the library open.
+TEST_P(RecordsWindowTest, OpenLibraryOpensTheLocationTypedAndOffersTheRecentOnes) {
+    openFilled();
+    const QString other = path("other.sqlite");
+    ASSERT_EQ(varneOn(other, "import", {saveDownload("c.bin", 0, 5, 10)}).exitCode, 0);
+    const auto answer = [&](const QString& typed, bool open) {
+        bool shown = false;
+        QTimer::singleShot(200, [&] {
+            auto* dialog =
+                qobject_cast<records::OpenLibraryDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = true;
+            auto* box = dialog->findChild<QComboBox*>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_NE(
+                box->findText(QString::fromStdString(location().describe()), Qt::MatchContains),
+                -1);
+            box->setEditText(typed);
+            if (open) {
+                dialog->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        window_.action("openLibrary")->trigger();
+        EXPECT_TRUE(shown) << typed.toStdString();
+    };
+    struct Case {
+        QString typed;
+        bool open;
+        int rows; // the tests shown after
+    };
+    const Case cases[] = {
+        {"  " + other + "  ", false, 50}, // cancelled
+        {"   ", true, 50},                // nothing typed
+        {"  " + other + "  ", true, 5},
+    };
+    for (const Case& c : cases) {
+        answer(c.typed, c.open);
+        EXPECT_EQ(window_.model().rowCount(), c.rows) << c.typed.toStdString() << c.open;
+    }
+    EXPECT_TRUE(window_.windowTitle().startsWith(other)) << window_.windowTitle().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsWindowTest,

@@ -1,0 +1,114 @@
+#include "records/AssetPanels.h"
+
+#include "export/DriftSeries.h"
+#include "library/Assets.h"
+#include "library/DueDates.h"
+#include "library/LibraryContents.h"
+#include "library/LibraryError.h"
+#include "library/RecordLibrary.h"
+#include "library/RecordSelection.h"
+#include "records/AssetTree.h"
+#include "records/DriftPlotDock.h"
+#include "records/DueListDock.h"
+#include "records/LibraryChanges.h"
+#include "records/LibrarySession.h"
+#include "records/MessageBar.h"
+#include "records/WindowWording.h"
+
+#include <QDate>
+
+namespace varne::records {
+
+AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& due,
+                         DriftPlotDock& drift, LibraryChanges& changes, MessageBar& messages,
+                         QObject* parent)
+    : QObject(parent), session_(session), tree_(tree), due_(due), drift_(drift), changes_(changes),
+      messages_(messages) {
+    connect(&tree_, &AssetTree::scopeChosen, this, [this] {
+        if (drift_.isVisible()) {
+            showDrift();
+        }
+    });
+    connect(&due_, &DueListDock::withinChanged, this, &AssetPanels::showDue);
+    connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            showDue();
+        }
+    });
+    connect(&due_, &DueListDock::assetActivated, this, [this](const QString& path) {
+        if (tree_.choose({AssetScope::Kind::Asset, path})) {
+            tree_.setFocus(Qt::OtherFocusReason);
+        }
+    });
+    connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible) {
+            showDrift();
+        }
+    });
+}
+
+void AssetPanels::reload() {
+    library::RecordLibrary* library = session_.library();
+    if (library == nullptr) {
+        tree_.clear();
+        due_.clear();
+        changes_.updateActions();
+        return;
+    }
+    try {
+        // The tests of no asset: all of them but those assigned.
+        const library::TestTally tally = library::TallyTests(*library);
+        tree_.showAssets(library::ListAssets(*library, std::nullopt), tally.tests,
+                         tally.tests - tally.assigned);
+    } catch (const library::LibraryError& e) {
+        tree_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+    if (due_.isVisible()) {
+        showDue();
+    }
+    if (drift_.isVisible()) {
+        showDrift();
+    }
+    changes_.updateActions();
+}
+
+void AssetPanels::showDue() {
+    library::RecordLibrary* library = session_.library();
+    if (library == nullptr) {
+        due_.clear();
+        return;
+    }
+    const QDate today = QDate::currentDate();
+    try {
+        due_.setAssets(library::DueAssets(*library, today, due_.withinDays()), today);
+    } catch (const library::LibraryError& e) {
+        due_.clear();
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void AssetPanels::showDrift() {
+    library::RecordLibrary* library = session_.library();
+    const library::AssetOverview* chosen = tree_.chosenAsset();
+    if (library == nullptr || chosen == nullptr) {
+        drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
+        return;
+    }
+    const QString path = QString::fromStdString(chosen->asset.path);
+    try {
+        library::RecordFilter filter;
+        filter.asset = chosen->asset.path;
+        const auto tests = library::SelectRecords(*library, filter, library::RecordDetail::Full);
+        drift_.setSeries(path, DriftSeriesOf(tests));
+    } catch (const library::LibraryError& e) {
+        drift_.clear(tr("The tests of %1 could not be read: %2")
+                         .arg(path, QString::fromStdString(e.what())));
+    }
+}
+
+void AssetPanels::tellReadFailure(const QString& reason) {
+    messages_.showMessage(MessageBar::Kind::Error, ReadFailureInWindowWords(reason));
+}
+
+} // namespace varne::records

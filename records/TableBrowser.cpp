@@ -1,0 +1,103 @@
+#include "records/TableBrowser.h"
+
+#include "library/LibraryContents.h"
+#include "library/LibraryError.h"
+#include "library/RecordLibrary.h"
+#include "records/AssetTree.h"
+#include "records/KeptSelection.h"
+#include "records/LibrarySession.h"
+#include "records/MessageBar.h"
+#include "records/RecordDetailPane.h"
+#include "records/RecordDetails.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "records/StatusCounts.h"
+#include "records/WindowWording.h"
+
+#include <QTableView>
+
+namespace varne::records {
+
+namespace {
+
+// Rows searched for the test that was current when the rows are read again.
+constexpr int kRowsSearchedAfterReload = 1000;
+
+} // namespace
+
+TableBrowser::TableBrowser(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {
+    connect(&parts_.model, &RecordTableModel::readFailed, this, &TableBrowser::tellReadFailure);
+    connect(&parts_.model, &RecordTableModel::rowsCounted, &parts_.status, &StatusCounts::update);
+    connect(&parts_.filterBar, &RecordFilterBar::filterChanged, this, &TableBrowser::applyFilter);
+    connect(parts_.table.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &TableBrowser::showCurrent);
+    connect(&parts_.model, &QAbstractItemModel::modelReset, this, &TableBrowser::showCurrent);
+}
+
+void TableBrowser::show(library::RecordLibrary* library) {
+    parts_.model.setFilter(parts_.filterBar.filter());
+    parts_.model.setLibrary(library);
+    selectFirstRow();
+    parts_.status.update();
+    // The kinds come after the first rows are shown.
+    QMetaObject::invokeMethod(this, &TableBrowser::updateKinds, Qt::QueuedConnection);
+}
+
+void TableBrowser::applyFilter() {
+    if (parts_.tree.chosen() != parts_.filterBar.scope()) { // the filters cleared: the tree follows
+        parts_.tree.choose(parts_.filterBar.scope());
+    }
+    parts_.model.setFilter(parts_.filterBar.filter());
+    selectFirstRow();
+    parts_.status.update();
+}
+
+void TableBrowser::selectFirstRow() {
+    if (parts_.model.rowCount() > 0) {
+        parts_.table.selectionModel()->setCurrentIndex(parts_.model.index(0, 0),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
+    }
+}
+
+void TableBrowser::reload() {
+    const KeptSelection kept(parts_.table, parts_.model);
+    parts_.model.reload();
+    kept.restore(parts_.table, parts_.model, kRowsSearchedAfterReload);
+    updateKinds();
+    parts_.status.update();
+}
+
+void TableBrowser::showCurrent() {
+    const QModelIndex current = parts_.table.currentIndex();
+    const auto row = current.isValid() ? parts_.model.rowAt(current.row()) : std::nullopt;
+    library::RecordLibrary* library = parts_.session.library();
+    if (!row || library == nullptr) {
+        parts_.detail.showRecord(std::nullopt);
+        return;
+    }
+    try {
+        parts_.detail.showRecord(ReadRecordDetails(*library, row->fingerprint));
+    } catch (const library::LibraryError& e) {
+        parts_.detail.showRecord(std::nullopt);
+        tellReadFailure(QString::fromStdString(e.what()));
+    }
+}
+
+void TableBrowser::updateKinds() {
+    QStringList kinds;
+    if (library::RecordLibrary* library = parts_.session.library()) {
+        try {
+            kinds = library::KindsPresent(*library);
+        } catch (const library::LibraryError& e) {
+            tellReadFailure(QString::fromStdString(e.what()));
+        }
+    }
+    parts_.filterBar.setKinds(kinds);
+}
+
+void TableBrowser::tellReadFailure(const QString& reason) {
+    parts_.messages.showMessage(MessageBar::Kind::Error, ReadFailureInWindowWords(reason));
+}
+
+} // namespace varne::records

@@ -1,0 +1,4 @@
+#include "library/RecordLibrary.h"
+
+#include <QString>
+#include <QTableView>

@@ -1,0 +1,3 @@
+#include "library/RecordLibrary.h"
+
+#include <QSqlQuery>
