@@ -30,6 +30,9 @@ AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& 
         }
     });
     connect(&due_, &DueListDock::withinChanged, this, &AssetPanels::showDue);
+    // The tree's states follow the days the due list asks about, at once.
+    connect(&due_, &DueListDock::withinChanged, this,
+            [this](int days) { tree_.assets().setDueWindow(QDate::currentDate(), days); });
     connect(&due_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             showDue();
