@@ -105,7 +105,11 @@ std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
             const auto index = static_cast<std::size_t>(&s - series.data());
             if (std::find(touched.begin(), touched.end(), index) == touched.end()) {
                 touched.push_back(index);
-                s.points.push_back({*test->record.testedAt, *check.measured, check.verdict, {}});
+                s.points.push_back({*test->record.testedAt,
+                                    *check.measured,
+                                    check.verdict,
+                                    {},
+                                    test->fingerprint});
                 pointUnits[index].push_back(check.unit);
             }
             DriftPoint& point = s.points.back();
@@ -129,8 +133,11 @@ std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests) {
         if (!kneeChecked && !test->record.curve.empty()) {
             if (const auto knee = FindKneePoint(test->record.curve)) {
                 DriftSeries& s = seriesOf(*test->asset, std::string(assessment::kKneeVoltage), "V");
-                s.points.push_back(
-                    {*test->record.testedAt, knee->voltage, assessment::Verdict::NotAssessed});
+                s.points.push_back({*test->record.testedAt,
+                                    knee->voltage,
+                                    assessment::Verdict::NotAssessed,
+                                    {},
+                                    test->fingerprint});
                 pointUnits[static_cast<std::size_t>(&s - series.data())].push_back("V");
             }
         }

@@ -29,6 +29,7 @@ struct DriftPoint {
     double measured = 0;
     assessment::Verdict verdict = assessment::Verdict::NotAssessed;
     std::vector<DriftRule> rules = {};
+    std::string test = {}; // the test's fingerprint
 };
 
 // How one quantity of one asset went over its tests, oldest first.

@@ -116,11 +116,12 @@ std::string DriftCaption(const DriftSeries& series) {
     return caption;
 }
 
-void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& series,
-                   const QFont& labelFont, double pt, const DriftPlotColours& colours) {
+std::vector<QPointF> DrawDriftPlot(QPainter& painter, const QRectF& frame,
+                                   const DriftSeries& series, const QFont& labelFont, double pt,
+                                   const DriftPlotColours& colours) {
     const std::vector<DriftPoint>& points = series.points;
     if (points.size() < 2) {
-        return;
+        return {};
     }
     // The ranges: every measured value and every limit drawn.
     double firstDay = DriftDay(points.front().time);
@@ -348,6 +349,7 @@ void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& se
         });
     }
     painter.restore();
+    return {measured.begin(), measured.end()};
 }
 
 } // namespace varne

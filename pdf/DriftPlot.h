@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointF>
 #include <QRectF>
 #include <string>
 #include <vector>
@@ -39,9 +40,10 @@ std::vector<double> DriftTicks(double low, double high, int most);
 // values joined in the order of time and marked: a circle for a pass, a filled square with a cross
 // for a fail, a diamond for a value no rule checked. A legend names what is drawn. `pt` is the size
 // of a typographic point in the painter's units. Nothing is drawn for fewer than two points.
-void DrawDriftPlot(QPainter& painter, const QRectF& frame, const DriftSeries& series,
-                   const QFont& labelFont, double pt,
-                   const DriftPlotColours& colours = DriftPlotColours::paper());
+// Gives where each point was marked, in the series' order (none when nothing was drawn).
+std::vector<QPointF> DrawDriftPlot(QPainter& painter, const QRectF& frame,
+                                   const DriftSeries& series, const QFont& labelFont, double pt,
+                                   const DriftPlotColours& colours = DriftPlotColours::paper());
 
 // A drift plot's caption: "Pick up (A), North/Bay 3/Relay: 12 tests, 2 failed" (tests, not
 // checks: a test that two rules checked counts once, failed when either failed).

@@ -3,9 +3,12 @@
 #include "pdf/DriftPlot.h"
 #include "records/PaletteColours.h"
 
+#include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QToolTip>
 
 namespace varne::records {
 
@@ -43,6 +46,7 @@ DriftPlotWidget::DriftPlotWidget(QWidget* parent) : QWidget(parent) {
 
 void DriftPlotWidget::setSeries(std::optional<DriftSeries> series) {
     series_ = std::move(series);
+    positions_.clear(); // until drawn
     setAccessibleDescription(series_ ? captionOf(*series_) : QString());
     update();
 }
@@ -66,7 +70,64 @@ void DriftPlotWidget::paintEvent(QPaintEvent* /*event*/) {
     const double pt = logicalDpiY() / 72.0;
     const DriftPlotColours colours = paletteColours(palette());
     painter.fillRect(rect(), colours.background);
-    DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(), pt, colours);
+    positions_ = DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(), pt,
+                               colours);
+}
+
+std::optional<std::size_t> DriftPlotWidget::pointAt(QPointF at) const {
+    const double reach = 6.0 * logicalDpiY() / 96.0;
+    std::optional<std::size_t> nearest;
+    double best = reach * reach;
+    for (std::size_t i = 0; i < positions_.size(); ++i) {
+        const QPointF d = positions_[i] - at;
+        if (const double squared = d.x() * d.x() + d.y() * d.y(); squared <= best) {
+            best = squared;
+            nearest = i;
+        }
+    }
+    return nearest;
+}
+
+QString DriftPlotWidget::pointText(std::size_t point) const {
+    if (!series_ || point >= series_->points.size()) {
+        return {};
+    }
+    const DriftPoint& p = series_->points[point];
+    const QString date = QStringLiteral("%1-%2-%3 %4:%5")
+                             .arg(p.time.year, 4, 10, QLatin1Char('0'))
+                             .arg(p.time.month, 2, 10, QLatin1Char('0'))
+                             .arg(p.time.day, 2, 10, QLatin1Char('0'))
+                             .arg(p.time.hour, 2, 10, QLatin1Char('0'))
+                             .arg(p.time.minute, 2, 10, QLatin1Char('0'));
+    const std::string_view verdict = assessment::VerdictText(p.verdict);
+    return tr("%1\n%2: %3 %4\n%5 (click to show the test)")
+        .arg(date, QString::fromStdString(series_->quantity), QString::number(p.measured, 'g', 8),
+             QString::fromStdString(series_->unit),
+             QString::fromLatin1(verdict.data(), static_cast<qsizetype>(verdict.size())));
+}
+
+bool DriftPlotWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        if (const auto point = pointAt(help->pos())) {
+            QToolTip::showText(help->globalPos(), pointText(*point), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DriftPlotWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const auto point = pointAt(event->position())) {
+            emit pointChosen(*point);
+            return;
+        }
+    }
+    QWidget::mousePressEvent(event);
 }
 
 DriftPlotDock::DriftPlotDock(QWidget* parent) : QDockWidget(tr("Drift Plot"), parent) {
@@ -82,6 +143,11 @@ DriftPlotDock::DriftPlotDock(QWidget* parent) : QDockWidget(tr("Drift Plot"), pa
     layout_.addWidget(&plot_, 1);
     setWidget(&content_);
     connect(&quantity_, &QComboBox::currentIndexChanged, this, &DriftPlotDock::showChosen);
+    connect(&plot_, &DriftPlotWidget::pointChosen, this, [this](std::size_t point) {
+        if (const auto& series = plot_.series(); series && point < series->points.size()) {
+            emit testChosen(QString::fromStdString(series->points[point].test));
+        }
+    });
     clear(tr("Choose an asset in the tree to plot how its quantities drift."));
 }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QPointF>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <optional>
@@ -21,15 +22,29 @@ public:
 
     void setSeries(std::optional<DriftSeries> series);
     const std::optional<DriftSeries>& series() const { return series_; }
+    // Where each point was marked when last drawn, in the series' order.
+    const std::vector<QPointF>& pointPositions() const { return positions_; }
+    // The point under `at` (within a few pixels of its mark), if any.
+    std::optional<std::size_t> pointAt(QPointF at) const;
+    // What the pointer over a point is told: its test's date, the value and the verdict.
+    QString pointText(std::size_t point) const;
 
+signals:
+    // A point was clicked: its index in the series.
+    void pointChosen(std::size_t point);
+
+public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     std::optional<DriftSeries> series_;
+    std::vector<QPointF> positions_;
 };
 
 // View > Drift Plot: how a quantity of the asset chosen in the tree went over its tests, as its
@@ -49,6 +64,10 @@ public:
     QComboBox& quantityBox() { return quantity_; }
     DriftPlotWidget& plot() { return plot_; }
     QString shownText() const { return note_.text(); }
+
+signals:
+    // A point of the plot was clicked: the fingerprint of its test.
+    void testChosen(const QString& fingerprint);
 
 private:
     void showChosen();

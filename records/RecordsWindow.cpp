@@ -43,6 +43,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
             &LibraryChanges::updateActions);
+    connect(&drift_, &DriftPlotDock::testChosen, this, &RecordsWindow::showTest);
 
     RestoreWindowPlacement(*this, splitter_);
     actions_.details().setChecked(!detail_.isHidden());
@@ -206,6 +207,24 @@ void RecordsWindow::about() {
         tr("<b>Varne Records</b> %1<p>Every test downloaded from Varne relay test sets, "
            "found, looked at, exported and printed.</p>")
             .arg(QString::fromLatin1(kProgramVersion)));
+}
+
+// A test chosen elsewhere (a point of the drift plot) made the current row, when the table
+// shows it.
+void RecordsWindow::showTest(const QString& fingerprint) {
+    // The rows are read a page at a time: looked for among those a window can scroll to soon.
+    constexpr int kRowsLookedAt = 5000;
+    const int row = model_.rowOfFingerprint(fingerprint, kRowsLookedAt);
+    if (row < 0) {
+        messages_.showMessage(MessageBar::Kind::Information,
+                              tr("That test is not among the rows shown; clear the filters to "
+                                 "find it."));
+        return;
+    }
+    const QModelIndex index = model_.index(row, 0);
+    table_.selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
+    table_.scrollTo(index);
 }
 
 } // namespace varne::records

@@ -87,6 +87,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+public:
+    // Makes the test of this fingerprint the current row, when the table shows it.
+    void showTest(const QString& fingerprint);
+
 private:
     void connectActions();
     void placeParts();

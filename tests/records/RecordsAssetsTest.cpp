@@ -1114,6 +1114,20 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
     EXPECT_GT(pixelsNear(dock.plot().palette().color(QPalette::Base)),
               drawn.width() * drawn.height() / 2);
 
+    // The pointer on a point tells its test; a click makes that test the table's current row.
+    const std::vector<QPointF>& marks = dock.plot().pointPositions();
+    ASSERT_EQ(marks.size(), series->points.size());
+    const std::size_t last = marks.size() - 1;
+    EXPECT_EQ(dock.plot().pointAt(marks[last] + QPointF(2, -2)), last);
+    EXPECT_FALSE(dock.plot().pointAt(QPointF(-50, -50)).has_value());
+    const QString told = dock.plot().pointText(last);
+    EXPECT_TRUE(told.contains("13") && told.contains("fail")) << told.toStdString();
+    QTest::mouseClick(&dock.plot(), Qt::LeftButton, {}, marks[last].toPoint());
+    const QModelIndex current = window_.table().currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(window_.model().rowAt(current.row())->fingerprint.toStdString(),
+              series->points[last].test);
+
     // A level: the series of every asset below it, chosen one by one.
     clickNode({AssetScope::Kind::Asset, "Plant A"});
     ASSERT_EQ(
