@@ -11,6 +11,7 @@
 #include "library/Notes.h"
 #include "library/RecordLibrary.h"
 #include "library/TestKey.h"
+#include "library/VerdictSnapshot.h"
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
@@ -276,9 +277,15 @@ void LibraryChanges::edit() {
         return;
     }
     const QString was = QString::fromStdString(before.path);
+    QStringList toldChanges = expectationsChanged;
+    if (!expectationsChanged.isEmpty()) {
+        if (const QString assessed = offerAssessAgain(*location, before); !assessed.isEmpty()) {
+            toldChanges << assessed;
+        }
+    }
     if (result != QDialog::Accepted) {
         if (!expectationsChanged.isEmpty()) {
-            emit told(expectationsChanged.join(QLatin1Char('\n')), false);
+            emit told(toldChanges.join(QLatin1Char('\n')), false);
             emit changed({AssetScope::Kind::Asset, was});
         }
         return;
@@ -297,8 +304,48 @@ void LibraryChanges::edit() {
                             before, *edited)
                             .release());
     }
-    emit told((expectationsChanged + QStringList{done}).join(QLatin1Char('\n')), false);
+    emit told((toldChanges + QStringList{done}).join(QLatin1Char('\n')), false);
     emit changed({AssetScope::Kind::Asset, after});
+}
+
+QString LibraryChanges::offerAssessAgain(const library::LibraryLocation& location,
+                                         const library::Asset& asset) {
+    std::size_t tests = 0;
+    try {
+        library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
+        tests = library::CountAssetTests(reader, asset.id);
+    } catch (const std::exception&) {
+        return {}; // the change itself told what is wrong with the library
+    }
+    if (tests == 0) {
+        return {};
+    }
+    const QString path = QString::fromStdString(asset.path);
+    const auto answer = QMessageBox::question(
+        setup_.window, tr("Assess Again"),
+        tests == 1
+            ? tr("The expectations of %1 changed. Assess the test of this asset again?").arg(path)
+            : tr("The expectations of %1 changed. Assess the %2 tests of this asset "
+                 "again?")
+                  .arg(path)
+                  .arg(tests),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (answer != QMessageBox::Yes) {
+        return {};
+    }
+    std::optional<library::AssetAssessment> done;
+    const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
+        done = library::AssessAssetTests(library, asset.id);
+        return library::AssessmentText(done->outcome);
+    });
+    if (!outcome.made || !done) {
+        return tr("Not assessed: %1").arg(outcome.text);
+    }
+    undoStack_.push(std::make_unique<AssessAgainCommand>(
+                        undoContext(), tr("Assess the tests of %1 again").arg(path),
+                        std::move(done->before), std::move(done->after))
+                        .release());
+    return withoutLastLineEnd(outcome.text);
 }
 
 AssetEditorDialog::ExpectationEdits

@@ -3,6 +3,7 @@
 #include "base/LoginName.h"
 #include "library/EditRefused.h"
 #include "library/Expectations.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "records/LibraryEdit.h"
 
@@ -181,6 +182,18 @@ void ExpectationChangeCommand::change(library::RecordLibrary& library, bool back
     throw library::EditRefused(path_ + " no longer has the expectation " +
                                library::ExpectationLine(from) +
                                ": another program changed it meanwhile");
+}
+
+AssessAgainCommand::AssessAgainCommand(UndoContext context, const QString& text,
+                                       library::VerdictSnapshot before,
+                                       library::VerdictSnapshot after)
+    : LibraryUndoCommand(std::move(context), text), before_(std::move(before)),
+      after_(std::move(after)) {}
+
+void AssessAgainCommand::change(library::RecordLibrary& library, bool back) {
+    library::EditTransaction edit(library);
+    library::RestoreVerdicts(library, back ? before_ : after_);
+    edit.commit();
 }
 
 } // namespace varne::records

@@ -3,6 +3,7 @@
 #include "library/Assets.h"
 #include "library/Assignments.h"
 #include "library/LibraryLocation.h"
+#include "library/VerdictSnapshot.h"
 
 #include <QString>
 #include <QUndoCommand>
@@ -126,6 +127,21 @@ private:
     std::string path_;
     assessment::ExpectationText before_;
     assessment::ExpectationText after_;
+};
+
+// The tests of an asset assessed again after its expectations changed: undone by putting their
+// verdicts back as they were, redone by putting back those the assessment gave.
+class AssessAgainCommand : public LibraryUndoCommand {
+public:
+    AssessAgainCommand(UndoContext context, const QString& text, library::VerdictSnapshot before,
+                       library::VerdictSnapshot after);
+    QString question(bool) const override { return {}; }
+
+private:
+    void change(library::RecordLibrary& library, bool back) override;
+
+    library::VerdictSnapshot before_;
+    library::VerdictSnapshot after_;
 };
 
 } // namespace varne::records

@@ -509,6 +509,11 @@ TEST_P(RecordsAssetsTest, TheEditorAddsAndRemovesExpectationsAsVarneExpectDoes) 
         toldTwin << onTwin("expect", {asset, "--remove", "1"});
         ASSERT_EQ(d.expectationList().count(), 1);
         EXPECT_EQ(d.expectationList().item(0)->text(), listed().value(0));
+        // Asked after the editor closes, as its expectations changed: not now.
+        modal_.next<QMessageBox>([](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains("Assess the")) << box.text().toStdString();
+            box.button(QMessageBox::No)->click();
+        });
         d.reject(); // the expectations stay changed, as each change was made at once
     });
     window_.action("editAsset")->trigger();
@@ -542,35 +547,41 @@ TEST_P(RecordsAssetsTest, TheEditorAddsAndRemovesExpectationsAsVarneExpectDoes) 
 
 TEST_P(RecordsAssetsTest, TheEditorOffersTheTestsAtHandWarnsAndChangesARuleInPlace) {
     openFilled();
-    const QString asset = "Plant A/CT 1";
+    const QString asset = "Plant A/Relay";
     const auto listed = [&] { return lines(varne("expect", {asset, "--list"}).out); };
+    const auto verdicts = [&] { return lines(varne("history", {"--asset", asset}).out); };
+    ASSERT_EQ(varne("asset", {"add", asset}).exitCode, 0);
+    ASSERT_EQ(varne("assign", {asset, "--kind", "Pick Up"}).exitCode, 0);
     ASSERT_EQ(
-        varne("expect", {asset, "--test-kind", "CT", "--quantity", "Knee voltage", "--min", "120V"})
+        varne("expect", {asset, "--test-kind", "pick up", "--quantity", "Pick up", "--max", "8A"})
             .exitCode,
         0);
+    window_.action("reload")->trigger();
+    const QStringList before = verdicts();
+    ASSERT_FALSE(before.isEmpty());
     clickNode({AssetScope::Kind::Asset, asset});
     modal_.next<records::AssetEditorDialog>([&](records::AssetEditorDialog& d) {
         // A new rule: the asset's kinds and their quantities offered, a unit that cannot fit
         // refused as varne expect refuses it, a rule that matches nothing warned of.
         modal_.next<records::ExpectationDialog>([&](records::ExpectationDialog& e) {
-            EXPECT_FALSE(e.offeredKinds().filter("CT", Qt::CaseInsensitive).isEmpty())
+            EXPECT_FALSE(e.offeredKinds().filter("Pick Up", Qt::CaseInsensitive).isEmpty())
                 << e.offeredKinds().join(", ").toStdString();
-            e.testKindEdit().setText("CT");
-            EXPECT_TRUE(e.offeredQuantities().contains("Knee voltage"))
+            e.testKindEdit().setText("pick up");
+            EXPECT_TRUE(e.offeredQuantities().contains("Pick up"))
                 << e.offeredQuantities().join(", ").toStdString();
-            e.quantityEdit().setText("Knee voltage");
-            e.minEdit().setText("5A");
+            e.quantityEdit().setText("Pick up");
+            e.minEdit().setText("5V");
             EXPECT_FALSE(e.buttons().button(QDialogButtonBox::Ok)->isEnabled());
-            const ProcessResult refused = varne("expect", {asset, "--test-kind", "CT", "--quantity",
-                                                           "Knee voltage", "--min", "5A"});
+            const ProcessResult refused = varne("expect", {asset, "--test-kind", "pick up",
+                                                           "--quantity", "Pick up", "--min", "5V"});
             EXPECT_EQ(refused.exitCode, 1);
             EXPECT_FALSE(e.shownProblem().isEmpty());
             EXPECT_TRUE(refused.err.contains(e.shownProblem().toUtf8()))
                 << e.shownProblem().toStdString() << " / " << refused.err.constData();
-            e.quantityEdit().setText("Knee volts");
+            e.quantityEdit().setText("Pickup");
             e.minEdit().setText("5");
             EXPECT_TRUE(e.buttons().button(QDialogButtonBox::Ok)->isEnabled());
-            EXPECT_TRUE(e.shownWarning().contains("do not report \"Knee volts\""))
+            EXPECT_TRUE(e.shownWarning().contains("do not report \"Pickup\""))
                 << e.shownWarning().toStdString();
             e.reject();
         });
@@ -580,25 +591,40 @@ TEST_P(RecordsAssetsTest, TheEditorOffersTheTestsAtHandWarnsAndChangesARuleInPla
         // The rule changed in place: the dialog starts from it, and the old one goes.
         d.expectationList().setCurrentRow(0);
         modal_.next<records::ExpectationDialog>([&](records::ExpectationDialog& e) {
-            EXPECT_EQ(e.testKindEdit().text(), "CT");
-            EXPECT_EQ(e.minEdit().text(), "120V");
-            e.minEdit().setText("125V");
+            EXPECT_EQ(e.testKindEdit().text(), "pick up");
+            EXPECT_EQ(e.maxEdit().text(), "8A");
+            e.maxEdit().setText("6A");
             clickOk(e.buttons());
         });
         QTest::mouseClick(&d.editExpectationButton(), Qt::LeftButton);
         ASSERT_EQ(d.expectationList().count(), 1);
-        EXPECT_EQ(d.expectationList().item(0)->text(), "1 | CT | Knee voltage | min 125V");
+        EXPECT_EQ(d.expectationList().item(0)->text(), "1 | pick up | Pick up | max 6A");
+        // The expectations changed: the asset's tests are offered to be assessed again.
+        modal_.next<QMessageBox>([&](QMessageBox& box) {
+            EXPECT_TRUE(box.text().contains(
+                QStringLiteral("Assess the %1 tests of this asset again").arg(before.size())))
+                << box.text().toStdString();
+            box.button(QMessageBox::Yes)->click();
+        });
         d.reject();
     });
     window_.action("editAsset")->trigger();
     ASSERT_TRUE(modal_.done());
-    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 125V"});
+    EXPECT_EQ(listed(), QStringList{"1 | pick up | Pick up | max 6A"});
+    const QStringList assessed = verdicts();
+    EXPECT_TRUE(assessed.join('\n').contains(" | fail | ")) << "verdicts stored";
+    EXPECT_NE(assessed, before);
 
-    // One change, undone as one.
+    // The assessment and the change of the rule, each undone as one, and redone.
     window_.action("undo")->trigger();
-    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 120V"});
+    EXPECT_EQ(verdicts(), before);
+    EXPECT_EQ(listed(), QStringList{"1 | pick up | Pick up | max 6A"});
+    window_.action("undo")->trigger();
+    EXPECT_EQ(listed(), QStringList{"1 | pick up | Pick up | max 8A"});
     window_.action("redo")->trigger();
-    EXPECT_EQ(listed(), QStringList{"1 | CT | Knee voltage | min 125V"});
+    EXPECT_EQ(listed(), QStringList{"1 | pick up | Pick up | max 6A"});
+    window_.action("redo")->trigger();
+    EXPECT_EQ(verdicts(), assessed);
 }
 
 TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes) {
