@@ -238,7 +238,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 
     const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
                              (filter.limit ? sql.order : QString()) + QStringLiteral(")");
-    {
+    const bool full = detail == RecordDetail::Full;
+    if (full) {
         Reader q(library,
                  QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
                                 "WHERE q.record_id IN ") +
@@ -253,7 +254,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             }
         }
     }
-    {
+    if (full) {
         Reader q(library,
                  QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
                                 "FROM curve_points c WHERE c.record_id IN ") +
@@ -305,6 +306,9 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                                                         q.value(3).toString().toStdString()});
             }
         }
+    }
+    if (!full) {
+        return records;
     }
     for (auto& [id, assessment] : ReadAssessments(library, selected, sql.values)) {
         const auto found = indexOf.find(id);
