@@ -184,22 +184,9 @@ bool BenchPostgres::start(const QString& directory) {
     return true;
 }
 
-// The tables of the SQLite library copied as they are (the verdicts, checks and rules are made
-// by varne assess), with the program's own schema made by opening the library for writing.
-bool BenchPostgres::load(const QString& source) {
-    { library::RecordLibrary made(engine_.location, library::RecordLibrary::Access::Write); }
-    const ProcessRun counted =
-        engine_.client("SELECT COUNT(*) FROM records", ClientFormat::List, true);
-    if (counted.output.trimmed() != "0") {
-        std::printf("reusing the PostgreSQL library of %s tests\n",
-                    counted.output.trimmed().constData());
-        return true;
-    }
-    QElapsedTimer clock;
-    clock.start();
-    for (const char* table :
-         {"downloads", "records", "quantities", "curve_points", "download_records", "assets",
-          "assignments", "assignment_changes", "notes", "expectations"}) {
+// Copies each table's rows as they are from the SQLite library into the same table here.
+bool BenchPostgres::copyTables(const QString& source, std::initializer_list<const char*> tables) {
+    for (const char* table : tables) {
         QProcess reader;
         QProcess writer;
         reader.setStandardOutputProcess(&writer);
@@ -221,6 +208,37 @@ bool BenchPostgres::load(const QString& source) {
                          writer.readAllStandardError().constData());
             return false;
         }
+    }
+    return true;
+}
+
+// The tables of the SQLite library copied as they are (the verdicts, checks and rules are made
+// by varne assess), with the program's own schema made by opening the library for writing.
+bool BenchPostgres::load(const QString& source) {
+    { library::RecordLibrary made(engine_.location, library::RecordLibrary::Access::Write); }
+    const ProcessRun counted =
+        engine_.client("SELECT COUNT(*) FROM records", ClientFormat::List, true);
+    if (counted.output.trimmed() != "0") {
+        std::printf("reusing the PostgreSQL library of %s tests\n",
+                    counted.output.trimmed().constData());
+        // The stored verdicts, checks and rules as varne assess left them on SQLite.
+        if (engine_.client("SELECT COUNT(*) FROM verdicts", ClientFormat::List, true)
+                .output.trimmed() == "0") {
+            if (!copyTables(source, {"check_rules", "verdicts", "checks"})) {
+                return false;
+            }
+            engine_.client("SELECT setval(pg_get_serial_sequence('check_rules', 'id'), (SELECT "
+                           "MAX(id) FROM check_rules));\nVACUUM ANALYZE;\n",
+                           ClientFormat::List);
+        }
+        return true;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!copyTables(source,
+                    {"downloads", "records", "quantities", "curve_points", "download_records",
+                     "assets", "assignments", "assignment_changes", "notes", "expectations"})) {
+        return false;
     }
     QByteArray sequences;
     for (const char* table :

@@ -4,6 +4,7 @@
 #include "library/LibraryLocation.h"
 
 #include <QString>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,7 @@ public:
 private:
     bool start(const QString& directory);
     bool load(const QString& source);
+    bool copyTables(const QString& source, std::initializer_list<const char*> tables);
 
     QString binDirectory_;
     QString dataDirectory_;
