@@ -203,12 +203,20 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
     {
+        QString tests =
+            QStringLiteral(" FROM records r") + AssetOfRecordJoin() + sql.where + sql.order;
+        if (filter.limit) {
+            // The first tests in order alone, then the asset and verdict of those: a selection
+            // the search index narrows to many tests is sorted without reading those of each.
+            tests = QStringLiteral(" FROM (SELECT r.id FROM records r") + sql.where + sql.order +
+                    QStringLiteral(") page JOIN records r ON r.id = page.id") +
+                    AssetOfRecordJoin() + QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
+        }
         Reader q(library,
                  QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
                                 "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
                                 "r.date_text, r.result, held_by.path, ") +
-                     VerdictColumnSql() + QStringLiteral(" FROM records r") + AssetOfRecordJoin() +
-                     sql.where + sql.order,
+                     VerdictColumnSql() + tests,
                  sql.values);
         while (q.next()) {
             LibraryRecord item;
