@@ -131,7 +131,11 @@ int runExport(const QStringList& arguments) {
     }
 
     int exitCode = ExitOk;
-    const auto records = selectRecords(parser, usage, *filter, exitCode);
+    // A CSV row shows no quantities, curve or checks: they are not read for it.
+    const auto records = selectRecords(parser, usage, *filter,
+                                       format == ExportFormat::Csv ? library::RecordDetail::Listing
+                                                                   : library::RecordDetail::Full,
+                                       exitCode);
     if (!records) {
         return exitCode;
     }

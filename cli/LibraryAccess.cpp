@@ -60,7 +60,7 @@ std::unique_ptr<library::RecordLibrary> openLibrary(const QCommandLineParser& pa
 
 std::optional<std::vector<library::LibraryRecord>>
 selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
-              const library::RecordFilter& filter, int& exitCode) {
+              const library::RecordFilter& filter, library::RecordDetail detail, int& exitCode) {
     const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
     if (!library) {
         return std::nullopt;
@@ -70,7 +70,7 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
             exitCode = ExitUsage;
             return std::nullopt;
         }
-        return library::SelectRecords(*library, filter, library::RecordDetail::Full);
+        return library::SelectRecords(*library, filter, detail);
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         exitCode = ExitLibraryFailed;

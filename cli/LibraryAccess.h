@@ -33,11 +33,12 @@ std::unique_ptr<library::RecordLibrary> openLibrary(const QCommandLineParser& pa
                                                     int& exitCode);
 
 // The records of the library that `filter` selects, with everything an export writes: what
-// every export format starts from. Nothing, with the reason told and `exitCode` set, when the
-// library cannot be opened or read, or the filter's asset is not in it.
+// every export format starts from, with what the format shows of each (`detail`). Nothing, with
+// the reason told and `exitCode` set, when the library cannot be opened or read, or the filter's
+// asset is not in it.
 std::optional<std::vector<library::LibraryRecord>>
 selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
-              const library::RecordFilter& filter, int& exitCode);
+              const library::RecordFilter& filter, library::RecordDetail detail, int& exitCode);
 
 // The record selection of history and the exports: --since, --until, --kind, --search, --new,
 // --limit, --verdict, --value.

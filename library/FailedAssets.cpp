@@ -43,7 +43,9 @@ QString latestOfKindSql(bool dated) {
 std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library) {
     // Each kind of the expectations of each asset with a failed test, its latest test of that
     // kind (a dated one before any without a real date), kept when a check of that kind failed
-    // there.
+    // there. Whether an asset has a failed test is asked of each asset along the index of
+    // failed verdicts by asset (or of its tests by time, where that index is not yet made):
+    // never by reading every verdict.
     LibraryStatement q(
         library,
         QStringLiteral("SELECT l.asset_id, l.kind, t.tested_at FROM (SELECT k.asset_id, k.kind, "
@@ -51,9 +53,10 @@ std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& librar
             latestOfKindSql(true) + QStringLiteral(", ") + latestOfKindSql(false) +
             QStringLiteral(
                 ") AS latest FROM (SELECT e.asset_id, MIN(e.test_kind) AS kind FROM expectations "
-                "e WHERE e.asset_id IN (SELECT fs.asset_id FROM verdicts f JOIN assignments fs ON "
-                "fs.record_id = f.record_id AND fs.asset_id = f.asset_id WHERE f.verdict = "
-                "'fail') GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
+                "e WHERE e.asset_id IN (SELECT fa.id FROM assets fa WHERE EXISTS (SELECT 1 FROM "
+                "verdicts f JOIN assignments fs ON fs.record_id = f.record_id AND fs.asset_id = "
+                "f.asset_id WHERE f.asset_id = fa.id AND fs.asset_id = fa.id AND f.verdict = "
+                "'fail')) GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
                 "t.record_id = l.latest WHERE EXISTS (SELECT 1 FROM checks c JOIN check_rules r "
                 "ON r.id = c.rule_id WHERE c.record_id = t.record_id AND c.verdict = 'fail' AND "
                 "LOWER(r.test_kind) = LOWER(l.kind))"));

@@ -408,7 +408,10 @@ void RecordLibrary::addMissingIndexes() {
     const bool fullTextSearch = search.exec(dialect_.fullTextSearchQuery()) && search.next() &&
                                 search.value(0).toInt() == 1;
     search.finish();
-    const auto indexes = SchemaIndexes(dialect_, fullTextSearch);
+    auto indexes = SchemaIndexes(dialect_, fullTextSearch);
+    // A program of an earlier schema version indexes only the tables it knows.
+    std::erase_if(indexes,
+                  [this](const SchemaIndex& index) { return index.schemaVersion > knownVersion_; });
     if (std::all_of(indexes.begin(), indexes.end(), [&](const SchemaIndex& index) {
             return present.contains(QLatin1String(index.name));
         })) {

@@ -203,12 +203,20 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
     {
+        QString tests =
+            QStringLiteral(" FROM records r") + AssetOfRecordJoin() + sql.where + sql.order;
+        if (filter.limit) {
+            // The first tests in order alone, then the asset and verdict of those: a selection
+            // the search index narrows to many tests is sorted without reading those of each.
+            tests = QStringLiteral(" FROM (SELECT r.id FROM records r") + sql.where + sql.order +
+                    QStringLiteral(") page JOIN records r ON r.id = page.id") +
+                    AssetOfRecordJoin() + QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
+        }
         Reader q(library,
                  QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
                                 "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
                                 "r.date_text, r.result, held_by.path, ") +
-                     VerdictColumnSql() + QStringLiteral(" FROM records r") + AssetOfRecordJoin() +
-                     sql.where + sql.order,
+                     VerdictColumnSql() + tests,
                  sql.values);
         while (q.next()) {
             LibraryRecord item;
@@ -238,7 +246,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 
     const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
                              (filter.limit ? sql.order : QString()) + QStringLiteral(")");
-    {
+    const bool full = detail == RecordDetail::Full;
+    if (full) {
         Reader q(library,
                  QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
                                 "WHERE q.record_id IN ") +
@@ -253,7 +262,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             }
         }
     }
-    {
+    if (full) {
         Reader q(library,
                  QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
                                 "FROM curve_points c WHERE c.record_id IN ") +
@@ -305,6 +314,9 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                                                         q.value(3).toString().toStdString()});
             }
         }
+    }
+    if (!full) {
+        return records;
     }
     for (auto& [id, assessment] : ReadAssessments(library, selected, sql.values)) {
         const auto found = indexOf.find(id);

@@ -51,6 +51,7 @@ using LibraryRecord = ExportedRecord;
 
 enum class RecordDetail {
     Summary, // codes, names, test time, texts, asset and verdict
+    Listing, // and downloads and notes: what a row of a CSV export holds
     Full,    // and quantities, curve points, downloads, notes and the assessment's checks
 };
 

@@ -184,6 +184,12 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
         // The kinds present, read by skipping from one kind to the next.
         {"records_by_kind",
          {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_kind ON records (kind)")}},
+        // The failed tests of each asset: whether an asset failed is asked of it alone (due
+        // dates, the asset list, the window's tree), never of every verdict.
+        {"verdicts_failed_by_asset",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS verdicts_failed_by_asset ON verdicts "
+                         "(asset_id, record_id) WHERE verdict = 'fail'")},
+         2},
         // The downloads that held a test, in their order: the window's downloads column.
         {"download_records_by_record_download",
          {QStringLiteral("CREATE INDEX IF NOT EXISTS download_records_by_record_download ON "

@@ -25,6 +25,7 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 struct SchemaIndex {
     const char* name; // as the library lists it (an index, or the search index's table)
     QStringList create;
+    int schemaVersion = 1; // the first version whose tables it indexes
 };
 std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch);
 

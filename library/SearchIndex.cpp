@@ -16,9 +16,8 @@ constexpr int kMostNarrowedTests = 20000;
 // The index is read in runs of three letters.
 constexpr std::size_t kShortestIndexedWord = 3;
 
-// The index's query for the tests holding every run of three letters of the word (in any
-// order: the index keeps no positions, the text comparison after it does the rest).
-QString trigramQuery(const std::string& word) {
+// The word's runs of three letters, each quoted as the index's queries take it.
+QStringList trigramsOf(const std::string& word) {
     QStringList trigrams;
     for (std::size_t i = 0; i + kShortestIndexedWord <= word.size(); ++i) {
         QString trigram = QString::fromStdString(word.substr(i, kShortestIndexedWord));
@@ -26,6 +25,12 @@ QString trigramQuery(const std::string& word) {
         trigrams << QLatin1Char('"') + trigram + QLatin1Char('"');
     }
     trigrams.removeDuplicates();
+    return trigrams;
+}
+
+// The index's query for the tests holding every one of these runs of three letters (in any
+// order: the index keeps no positions, the text comparison after it does the rest).
+QString trigramQuery(const QStringList& trigrams) {
     return trigrams.join(QStringLiteral(" AND "));
 }
 
@@ -65,8 +70,17 @@ QString WordCondition(RecordLibrary* library, const std::string& word, QVariantL
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (library != nullptr && ascii && word.size() >= kShortestIndexedWord &&
         hasSearchIndex(*library)) {
-        const QString match = trigramQuery(word);
-        if (fewHold(*library, match)) {
+        // Runs that few tests hold narrow as well as all of them would, and the index reads
+        // far less for them than for runs most tests hold ("1.0" of "1.042a").
+        const QStringList trigrams = trigramsOf(word);
+        QStringList rare;
+        for (const QString& trigram : trigrams) {
+            if (fewHold(*library, trigram)) {
+                rare << trigram;
+            }
+        }
+        const QString match = trigramQuery(rare.isEmpty() ? trigrams : rare);
+        if (!rare.isEmpty() || (trigrams.size() > 1 && fewHold(*library, match))) {
             values << match;
             condition = QStringLiteral("r.id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND ")
                             .arg(QLatin1String(kSearchIndexTable)) +

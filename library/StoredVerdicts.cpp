@@ -57,9 +57,12 @@ ReadAssessments(RecordLibrary& library, const QString& selectedIds, const QVaria
     std::unordered_map<std::int64_t, ExportedAssessment> out;
     {
         LibraryStatement q(library,
+                           // The tests selected joined first: PostgreSQL misjudges how many
+                           // verdicts stand (both columns of a test's verdict match its
+                           // assignment) and would read every one for each test.
                            QStringLiteral("SELECT v.record_id, v.verdict, v.assessed_at FROM ") +
-                               kCountingVerdicts + QStringLiteral(" WHERE v.record_id IN ") +
-                               selectedIds,
+                               kCountingVerdicts + QStringLiteral(" JOIN ") + selectedIds +
+                               QStringLiteral(" chosen ON chosen.id = v.record_id"),
                            values);
         while (q.next()) {
             ExportedAssessment& a = out[q.value(0).toLongLong()];
@@ -113,7 +116,8 @@ FailedCheckLines(RecordLibrary& library, std::span<const std::int64_t> recordIds
         for (std::size_t i = 0; i < count; ++i) {
             values << static_cast<qlonglong>(recordIds[first + i]);
         }
-        const QString ids = QStringLiteral("(") + SqlMarks(count) + QStringLiteral(")");
+        const QString ids = QStringLiteral("(SELECT r.id FROM records r WHERE r.id IN (") +
+                            SqlMarks(count) + QStringLiteral("))");
         for (const auto& [id, assessed] : ReadAssessments(library, ids, values)) {
             for (const assessment::Check& check : assessed.checks) {
                 if (check.verdict == assessment::Verdict::Fail) {

@@ -24,7 +24,7 @@ QString VerdictColumnSql();
 void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions,
                              QVariantList& values);
 
-// The stored assessments of the records that `selectedIds` (a subquery of record ids, its
+// The stored assessments of the records that `selectedIds` (a subquery of record ids named id, its
 // values bound in order) gives, by record id: those that count, with their checks and the rule
 // each used. Throws LibraryError when the library cannot be read.
 std::unordered_map<std::int64_t, ExportedAssessment>

@@ -212,6 +212,53 @@ TEST_P(LibraryUpkeepTest, CheckTellsEachKindOfRowThatDoesNotHoldTogetherWithItsC
     }
 }
 
+TEST_P(LibraryUpkeepTest, FailedAssetsReadTheSameWithoutTheIndexOfFailedVerdictsThatAWriterAdds) {
+    fill();
+    // Every pick-up test of the relay fails a rule no test meets.
+    run("expect",
+        {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "0.001A"});
+    run("assess", {"--all"});
+    const std::vector<QStringList> readingsOfFailures{
+        {"due", "--today", "2027-10-25", "--within", "30"},
+        {"asset", "list"},
+        {"history", "--verdict", "fail"}};
+    const auto read = [&] {
+        std::vector<QString> out;
+        for (const QStringList& reading : readingsOfFailures) {
+            out.push_back(run(reading.front(), reading.mid(1)));
+        }
+        return out;
+    };
+    const auto indexed = [&] {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Read);
+        QSqlQuery sql(library.database());
+        EXPECT_TRUE(sql.exec(GetParam() == Engine::SQLite
+                                 ? "SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                   "'verdicts_failed_by_asset'"
+                                 : "SELECT COUNT(*) FROM pg_indexes WHERE indexname = "
+                                   "'verdicts_failed_by_asset'") &&
+                    sql.next())
+            << sql.lastError().text().toStdString();
+        return sql.value(0).toInt() == 1;
+    };
+    ASSERT_TRUE(indexed());
+    const std::vector<QString> withIndex = read();
+    ASSERT_TRUE(withIndex[0].contains("failed")) << withIndex[0].toStdString();
+    ASSERT_FALSE(withIndex[2].isEmpty());
+    {
+        // A library written by an earlier program lacks the index.
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        QSqlQuery sql(library.database());
+        ASSERT_TRUE(sql.exec("DROP INDEX verdicts_failed_by_asset"))
+            << sql.lastError().text().toStdString();
+    }
+    ASSERT_FALSE(indexed());
+    EXPECT_EQ(read(), withIndex);
+    run("library", {"upgrade"});
+    EXPECT_TRUE(indexed());
+    EXPECT_EQ(read(), withIndex);
+}
+
 TEST_P(LibraryUpkeepTest, TheLibraryCommandRefusesWhatItCannotDo) {
     struct Case {
         QStringList arguments;
