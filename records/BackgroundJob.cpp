@@ -63,18 +63,29 @@ bool BackgroundJob::start(Job job) {
     cancelButton_.setEnabled(true);
     cancelButton_.show();
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    thread_ = std::thread([state = state_, work = std::move(job.work)] {
-        try {
-            state->apply = work(state->progress);
-        } catch (const JobCancelled&) {
-            state->cancelled = true;
-        } catch (const std::exception& e) {
-            state->error = QString::fromStdString(e.what());
-        } catch (...) {
-            state->error = QStringLiteral("an unknown failure");
-        }
-        state->finished.store(true);
-    });
+    // The thread starts once the window's events run again: a job cancelled at once (or the
+    // window closed) never begins its work.
+    QMetaObject::invokeMethod(
+        this,
+        [this, state = state_, work = std::move(job.work)]() mutable {
+            if (state_ != state) {
+                return; // ended before it began
+            }
+            thread_ = std::thread([state, work = std::move(work)] {
+                try {
+                    state->progress.check();
+                    state->apply = work(state->progress);
+                } catch (const JobCancelled&) {
+                    state->cancelled = true;
+                } catch (const std::exception& e) {
+                    state->error = QString::fromStdString(e.what());
+                } catch (...) {
+                    state->error = QStringLiteral("an unknown failure");
+                }
+                state->finished.store(true);
+            });
+        },
+        Qt::QueuedConnection);
     poll_.start();
     emit runningChanged(true);
     return true;

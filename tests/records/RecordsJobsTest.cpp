@@ -120,6 +120,8 @@ TEST_P(RecordsJobsTest, ACancelledAssessAgainKeepsEveryVerdict) {
         EXPECT_FALSE(window_.action("assessAgain")->isEnabled());
         EXPECT_FALSE(window_.action("export")->isEnabled());
         EXPECT_FALSE(window_.action("print")->isEnabled());
+        // Under way, held at the verdicts it would write.
+        waitFor([] { return false; }, 300);
         jobs.cancelButton().click();
         ASSERT_TRUE(hold.exec("ROLLBACK"));
     }
@@ -178,7 +180,9 @@ TEST_P(RecordsJobsTest, AJobRunsBesideTheWindowAndStopsWhenCancelled) {
 
     // A job still running when the window closes is stopped and waited for.
     stopped = false;
+    halfway = false;
     ASSERT_TRUE(jobs.start({"Working", "", [&](records::JobProgress& p) {
+                                halfway = true;
                                 try {
                                     while (true) {
                                         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -190,11 +194,33 @@ TEST_P(RecordsJobsTest, AJobRunsBesideTheWindowAndStopsWhenCancelled) {
                                 }
                                 return std::function<void()>([&applied] { applied = true; });
                             }}));
+    ASSERT_TRUE(waitFor([&] { return halfway.load(); }, 10000));
     window_.close();
     EXPECT_TRUE(stopped);
     EXPECT_FALSE(jobs.running());
     EXPECT_FALSE(applied);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A job cancelled before its thread began never begins its work.
+TEST_P(RecordsJobsTest, AJobCancelledAtOnceNeverBegins) {
+    openFilled();
+    records::BackgroundJob& jobs = window_.jobs();
+    std::atomic<bool> begun{false};
+    const auto work = [&](records::JobProgress&) {
+        begun = true;
+        return std::function<void()>();
+    };
+    ASSERT_TRUE(jobs.start({"Working", "Cancelled.", work}));
+    jobs.cancel();
+    jobs.waitUntilEnded();
+    EXPECT_FALSE(begun);
+    EXPECT_EQ(window_.messageBar().text(), "Cancelled.");
+    ASSERT_TRUE(jobs.start({"Working", "Cancelled.", work}));
+    jobs.cancelAndWait();
+    waitFor([] { return false; }, 100);
+    EXPECT_FALSE(begun);
+    EXPECT_FALSE(jobs.running());
 }
 
 // An export cancelled before it is written leaves no file, and an earlier file as it was; one let
