@@ -53,6 +53,8 @@ BackgroundJob::~BackgroundJob() {
 
 bool BackgroundJob::start(Job job) {
     if (running()) {
+        messages_.showMessage(MessageBar::Kind::Error,
+                              tr("Other work is under way: wait for it to end, or cancel it."));
         return false;
     }
     state_ = std::make_shared<State>();

@@ -57,7 +57,7 @@ public:
     BackgroundJob(QWidget& window, MessageBar& messages);
     ~BackgroundJob() override;
 
-    // Starts the job; false when one is running already.
+    // Starts the job; false when one is running already (the message line says so).
     bool start(Job job);
     bool running() const { return state_ != nullptr; }
     // Asks the job to stop; it ends (and says so) at its next check.

@@ -165,6 +165,7 @@ TEST_P(RecordsJobsTest, AJobRunsBesideTheWindowAndStopsWhenCancelled) {
                             }}));
     EXPECT_FALSE(
         jobs.start({"Another", "", [](records::JobProgress&) { return std::function<void()>(); }}));
+    EXPECT_TRUE(window_.messageBar().text().contains("under way"));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
