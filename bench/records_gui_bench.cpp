@@ -1,12 +1,12 @@
-// The records window stays responsive while its long work runs: Assess Again over 90,000 tests
-// of a 1,000,000-test library and a CSV export of them, in the real window on the offscreen
-// platform, while a timer on the window's thread ticks every 10 ms. The largest gap between two
-// ticks is how long the window could not answer.
+// The records window stays responsive while its long work runs: Assess Again over about
+// 90,000 tests of a 1,000,000-test library and a CSV export of them, in the real window on the
+// offscreen platform, while a timer on the window's thread ticks every 10 ms. The largest gap
+// between two ticks is how long the window could not answer.
 // Goal: the largest gap < 100 ms.
 //
 // The library is the one records_bench builds (build/bench-data/records-1m.sqlite), copied once
-// to records-gui.sqlite and given an asset with an expectation and 90,000 tests of it (assigning
-// them assesses them once).
+// to records-gui.sqlite and given an asset with an expectation and those tests (assigning them
+// assesses them once).
 
 #include "MillionTestLibrary.h"
 #include "library/RecordLibrary.h"
@@ -34,7 +34,7 @@ namespace {
 
 using varne::library::RecordLibrary;
 
-// The tests of 2014-01-01 .. 2015-09-16: one every ten minutes, 90,000 of them.
+// The tests of 2014-01-01 .. 2015-09-16: one every ten minutes, about 90,000 of them.
 const QDate kFirstDay(2014, 1, 1);
 const QDate kLastDay(2015, 9, 16);
 

@@ -11,6 +11,7 @@
 #include "records/BackgroundJob.h"
 #include "records/ExportPrintController.h"
 #include "records/MessageBar.h"
+#include "records/RecordsSettings.h"
 #include "support/PdfFiles.h"
 #include "support/TestFiles.h"
 
@@ -287,6 +288,16 @@ TEST_P(RecordsJobsTest, ALongPdfIsAskedAboutWithItsPages) {
     ASSERT_TRUE(QFile::exists(path("long.pdf"))) << window_.messageBar().text().toStdString();
     EXPECT_EQ(pdfInfo(path("long.pdf"))["Pages"], agreed.captured(1));
     EXPECT_GT(agreed.captured(1).toInt(), 1);
+
+    // A print of them asks the same first; refused, no preview opens.
+    asked.clear();
+    reply = QMessageBox::Cancel;
+    records::RecordsSettings().setTestedBy("A. Tester");
+    window_.action("print")->trigger();
+    jobs.waitUntilEnded();
+    const auto printing = question.match(asked);
+    ASSERT_TRUE(printing.hasMatch()) << asked.toStdString();
+    EXPECT_EQ(printing.captured(1), agreed.captured(1));
 
     // A PDF of a thousand tests or fewer is made without asking.
     asked.clear();
