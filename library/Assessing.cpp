@@ -187,13 +187,20 @@ public:
                                  "verdict, reason) VALUES"),
                   6) {}
 
-    AssessmentOutcome assess(std::span<const std::int64_t> recordIds) {
+    AssessmentOutcome assess(std::span<const std::int64_t> recordIds,
+                             const AssessProgress& progress) {
         std::vector<std::int64_t> ids(recordIds.begin(), recordIds.end());
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         AssessmentOutcome outcome;
+        if (progress) {
+            progress(0, ids.size());
+        }
         inPieces(ids.size(), kTestsAtATime, [&](std::size_t first, std::size_t count) {
             assessSome(std::span(ids).subspan(first, count), outcome);
+            if (progress) {
+                progress(first + count, ids.size());
+            }
         });
         verdicts_.flush();
         checks_.flush();
@@ -448,21 +455,22 @@ AssessmentOutcome& AssessmentOutcome::operator+=(const AssessmentOutcome& other)
     return *this;
 }
 
-AssessmentOutcome AssessTests(RecordLibrary& library, std::span<const TestKey> tests) {
+AssessmentOutcome AssessTests(RecordLibrary& library, std::span<const TestKey> tests,
+                              const AssessProgress& progress) {
     std::vector<std::int64_t> ids;
     ids.reserve(tests.size());
     for (const TestKey& test : tests) {
         ids.push_back(test.recordId);
     }
     EditTransaction edit(library);
-    const AssessmentOutcome outcome = AssessWithinEdit(library, ids);
+    const AssessmentOutcome outcome = AssessWithinEdit(library, ids, progress);
     edit.commit();
     return outcome;
 }
 
-AssessmentOutcome AssessWithinEdit(RecordLibrary& library,
-                                   std::span<const std::int64_t> recordIds) {
-    return Assessor(library).assess(recordIds);
+AssessmentOutcome AssessWithinEdit(RecordLibrary& library, std::span<const std::int64_t> recordIds,
+                                   const AssessProgress& progress) {
+    return Assessor(library).assess(recordIds, progress);
 }
 
 void ForgetVerdicts(RecordLibrary& library, std::span<const std::int64_t> recordIds) {

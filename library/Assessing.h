@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,10 +33,17 @@ struct AssessmentOutcome {
 // asset whose test kind is a part of the test's heading (its lines read as one, case ignored),
 // in the order they were added. A test of no asset keeps no verdict. Throws LibraryError when
 // the library cannot be written.
-AssessmentOutcome AssessTests(RecordLibrary& library, std::span<const TestKey> tests);
+//
+// `progress`, when given, is told how many of the tests are done after each batch of them; what
+// it throws ends the assessment with the edit rolled back whole (a cancelled assessment leaves
+// every verdict as it was).
+using AssessProgress = std::function<void(std::size_t done, std::size_t total)>;
+AssessmentOutcome AssessTests(RecordLibrary& library, std::span<const TestKey> tests,
+                              const AssessProgress& progress = {});
 
 // The same inside an edit that is under way (an assignment): the caller commits.
-AssessmentOutcome AssessWithinEdit(RecordLibrary& library, std::span<const std::int64_t> recordIds);
+AssessmentOutcome AssessWithinEdit(RecordLibrary& library, std::span<const std::int64_t> recordIds,
+                                   const AssessProgress& progress = {});
 
 // Inside an edit: forgets the stored verdicts and checks of these tests (taken off their asset,
 // whose rules they described).

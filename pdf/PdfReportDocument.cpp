@@ -652,6 +652,22 @@ bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QSt
     return true;
 }
 
+std::size_t ReportPageCount(const PdfReportContent& content) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kResolution);
+    SetReportPageLayout(writer);
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return 0;
+    }
+    const std::size_t pages = ReportPainter(painter, content).paginate().size();
+    painter.end();
+    return pages;
+}
+
 QByteArray RenderPdfReport(const PdfReportContent& content, QString& error) {
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ bool SetReportPageLayout(QPagedPaintDevice& device);
 // the pages of RenderPdfReport, for the PDF writer or for a printer and its preview. False with
 // `error` set when the device cannot take them.
 bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QString& error);
+
+// How many pages the report takes, laid out as PaintReport lays them out; 0 when no page device
+// can be had to measure them on.
+std::size_t ReportPageCount(const PdfReportContent& content);
 
 // The report as PDF bytes: A4 portrait with a binding margin on the left, "page N of M" and the
 // program's name and version in every footer, fonts embedded, plots as vector drawing. Empty

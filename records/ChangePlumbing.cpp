@@ -14,7 +14,8 @@ namespace varne::records {
 
 LibraryChanges::Setup ChangePlumbing::setupFor(QWidget& window, AssetTree& tree,
                                                const LibrarySession& session,
-                                               const TableSelection& selection) {
+                                               const TableSelection& selection,
+                                               BackgroundJob& jobs) {
     LibraryChanges::Setup setup;
     setup.window = &window;
     setup.tree = &tree;
@@ -24,6 +25,8 @@ LibraryChanges::Setup ChangePlumbing::setupFor(QWidget& window, AssetTree& tree,
     setup.selectedTests = [&selection](library::RecordLibrary& writer) {
         return selection.tests(writer);
     };
+    setup.takeSelectedTests = [&selection] { return selection.taken(); };
+    setup.jobs = &jobs;
     setup.currentTest = [&selection] { return selection.currentFingerprint(); };
     return setup;
 }

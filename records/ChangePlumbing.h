@@ -12,6 +12,7 @@ class QWidget;
 namespace varne::records {
 
 class AssetTree;
+class BackgroundJob;
 class LibrarySession;
 class MessageBar;
 class RecordFilterBar;
@@ -27,7 +28,7 @@ public:
     // What the changes work on: `window` is their dialogs' parent.
     static LibraryChanges::Setup setupFor(QWidget& window, AssetTree& tree,
                                           const LibrarySession& session,
-                                          const TableSelection& selection);
+                                          const TableSelection& selection, BackgroundJob& jobs);
 
     ChangePlumbing(LibrarySession& session, LibraryChanges& changes, AssetTree& tree,
                    const RecordFilterBar& filterBar, MessageBar& messages,

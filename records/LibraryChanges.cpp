@@ -8,6 +8,7 @@
 #include "library/EditRefused.h"
 #include "library/ExpectationFit.h"
 #include "library/Expectations.h"
+#include "library/LibraryError.h"
 #include "library/Notes.h"
 #include "library/RecordLibrary.h"
 #include "library/TestKey.h"
@@ -15,6 +16,7 @@
 #include "records/AssetEditorDialog.h"
 #include "records/AssetTree.h"
 #include "records/AssignDialog.h"
+#include "records/BackgroundJob.h"
 #include "records/LibraryEdit.h"
 #include "records/NoteDialog.h"
 #include "records/UndoCommands.h"
@@ -144,8 +146,13 @@ void LibraryChanges::updateActions() {
     removeAsset_.setEnabled(asset);
     assignTo_.setEnabled(selected && !setup_.tree->assets().empty());
     unassign_.setEnabled(selected);
-    assessAgain_.setEnabled(selected);
+    assessAgain_.setEnabled(selected && !jobRunning_);
     addNote_.setEnabled(open && !setup_.currentTest().isEmpty());
+}
+
+void LibraryChanges::setJobRunning(bool running) {
+    jobRunning_ = running;
+    updateActions();
 }
 
 bool LibraryChanges::confirmTests(const QString& question, std::size_t count) {
@@ -590,19 +597,40 @@ void LibraryChanges::note() {
 
 void LibraryChanges::assessSelected() {
     const auto location = setup_.library();
-    if (!location || setup_.selectedCount() == 0) {
+    if (!location || setup_.selectedCount() == 0 || setup_.jobs == nullptr) {
         return;
     }
-    const EditOutcome outcome = EditLibrary(*location, [&](library::RecordLibrary& library) {
-        const std::vector<library::TestKey> tests = setup_.selectedTests(library);
-        return library::AssessmentText(library::AssessTests(library, tests));
-    });
-    if (!outcome.made) {
-        emit told(tr("Not assessed: %1").arg(outcome.text), true);
-        return;
-    }
-    emit told(withoutLastLineEnd(outcome.text), false);
-    emit changed(setup_.tree->chosen());
+    const TestChoice tests = setup_.takeSelectedTests();
+    const AssetScope scope = setup_.tree->chosen();
+    // On the job's thread, on a connection of its own; one edit, rolled back whole when cancelled.
+    auto work = [this, location = *location, tests, scope](JobProgress& progress) {
+        QString failure;
+        QString text;
+        try {
+            library::RecordLibrary writer(location, library::RecordLibrary::Access::Edit);
+            const std::vector<library::TestKey> keys = tests(writer);
+            progress.check();
+            text = QString::fromStdString(library::AssessmentText(library::AssessTests(
+                writer, keys, [&progress](std::size_t done, std::size_t total) {
+                    progress.report(done, total);
+                })));
+        } catch (const library::EditRefused& e) {
+            failure = QString::fromStdString(e.what());
+        } catch (const library::LibraryError& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        return std::function<void()>([this, failure, text, scope] {
+            if (!failure.isEmpty()) {
+                emit told(tr("Not assessed: %1").arg(failure), true);
+                return;
+            }
+            emit told(withoutLastLineEnd(text), false);
+            emit changed(scope);
+        });
+    };
+    setup_.jobs->start({tr("Assessing"),
+                        tr("Assess Again was cancelled: every verdict is as it was."),
+                        std::move(work)});
 }
 
 } // namespace varne::records

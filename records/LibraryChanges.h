@@ -22,6 +22,7 @@ class QWidget;
 namespace varne::records {
 
 class AssetTree;
+class BackgroundJob;
 
 // The records window's changes of the library, each made as `varne asset`, `varne assign`,
 // `varne unassign`, `varne note` and `varne assess` make it, on a connection of its own: a new
@@ -45,6 +46,10 @@ public:
         // The selected rows: how many, and their tests.
         std::function<std::size_t()> selectedCount;
         TestChoice selectedTests;
+        // The same taken now, for a job on another thread.
+        std::function<TestChoice()> takeSelectedTests;
+        // Runs the long changes (assessing many tests) off the window's thread.
+        BackgroundJob* jobs = nullptr;
         // The fingerprint of the current row; empty for none.
         std::function<QString()> currentTest;
     };
@@ -74,6 +79,8 @@ public:
 
     // Enables the actions that have something to work on.
     void updateActions();
+    // While a job runs the changes that would start another are off.
+    void setJobRunning(bool running);
 
 signals:
     // The library changed: to be read again, `scope` chosen in the tree.
@@ -98,6 +105,7 @@ private:
     UndoContext undoContext();
 
     Setup setup_;
+    bool jobRunning_ = false;
     QAction newAsset_{this};
     QAction newAssetBelow_{this};
     QAction editAsset_{this};

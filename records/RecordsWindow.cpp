@@ -44,6 +44,12 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
     connect(table_.selectionModel(), &QItemSelectionModel::selectionChanged, &changes_,
             &LibraryChanges::updateActions);
     connect(&drift_, &DriftPlotDock::testChosen, this, &RecordsWindow::showTest);
+    // One job at a time: what would start another waits for it.
+    connect(&jobs_, &BackgroundJob::runningChanged, this, [this](bool running) {
+        changes_.setJobRunning(running);
+        actions_.exportTests().setEnabled(!running);
+        actions_.print().setEnabled(!running);
+    });
 
     RestoreWindowPlacement(*this, splitter_);
     actions_.details().setChecked(!detail_.isHidden());
@@ -51,6 +57,7 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 RecordsWindow::~RecordsWindow() {
+    jobs_.cancelAndWait();
     model_.setLibrary(nullptr);
 }
 
@@ -87,6 +94,8 @@ void RecordsWindow::placeParts() {
     setCentralWidget(&centre_);
     BuildMenusAndToolBar(*this, {actions_, changes_, download_, due_, drift_, columns_});
     statusBar()->addWidget(&status_.countLabel(), 1);
+    statusBar()->addPermanentWidget(&jobs_.progressBar());
+    statusBar()->addPermanentWidget(&jobs_.cancelButton());
     statusBar()->addPermanentWidget(&download_.progressBar());
     statusBar()->addPermanentWidget(&download_.stateLabel());
     statusBar()->addPermanentWidget(&status_.libraryLabel());
@@ -125,6 +134,7 @@ bool RecordsWindow::openLibrary(const library::LibraryLocation& location) {
 }
 
 void RecordsWindow::libraryClosing() {
+    jobs_.cancelAndWait();        // its work was on the library open before
     changes_.undoStack().clear(); // its changes were of the library open before
     model_.setLibrary(nullptr);
 }
@@ -175,6 +185,7 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
 }
 
 void RecordsWindow::closeEvent(QCloseEvent* event) {
+    jobs_.cancelAndWait();
     KeepWindowPlacement(*this, splitter_);
     columns_.save();
     event->accept();

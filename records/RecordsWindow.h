@@ -2,6 +2,7 @@
 
 #include "library/LibraryLocation.h"
 #include "records/AssetPanels.h"
+#include "records/BackgroundJob.h"
 #include "records/ChangePlumbing.h"
 #include "records/ChangeWaitNotice.h"
 #include "records/ColumnLayout.h"
@@ -76,6 +77,7 @@ public:
     DueListDock& dueList() { return due_; }
     DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
+    BackgroundJob& jobs() { return jobs_; }
     QString statusText() const { return status_.text(); }
     library::RecordLibrary* library() const { return session_.library(); }
     DownloadFromTester& tester() const { return download_.tester(); }
@@ -119,13 +121,16 @@ private:
     DueListDock due_{this};
     DriftPlotDock drift_{this};
     TableSelection selection_{table_, model_};
-    LibraryChanges changes_{ChangePlumbing::setupFor(*this, tree_, session_, selection_), this};
+    // The long work (assessing, exports) off the window's thread, one job at a time.
+    BackgroundJob jobs_{*this, messages_};
+    LibraryChanges changes_{ChangePlumbing::setupFor(*this, tree_, session_, selection_, jobs_),
+                            this};
     ChangePlumbing plumbing_{session_, changes_, tree_, filterBar_, messages_, this};
     AssetPanels assets_{session_, tree_, due_, drift_, changes_, messages_, this};
     StatusCounts status_{session_, model_, filterBar_, this};
     TableBrowser browser_{
         {session_, model_, filterBar_, tree_, table_, detail_, messages_, status_}, this};
-    ExportPrintController exporting_{*this, session_, model_, selection_, messages_};
+    ExportPrintController exporting_{*this, session_, model_, selection_, messages_, jobs_};
     ImportController importing_{
         *this, session_, messages_, actions_.importFiles(),
         [this](const library::LibraryLocation& location) { return openLibrary(location); }};

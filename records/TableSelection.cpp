@@ -58,6 +58,16 @@ std::vector<library::TestKey> TableSelection::tests(library::RecordLibrary& libr
     return LibraryChanges::testsOf(fingerprints())(library);
 }
 
+std::function<std::vector<library::TestKey>(library::RecordLibrary&)>
+TableSelection::taken() const {
+    if (allRowsSelected()) {
+        return [filter = model_.filter()](library::RecordLibrary& library) {
+            return library::SelectTestKeys(library, filter);
+        };
+    }
+    return LibraryChanges::testsOf(fingerprints());
+}
+
 QString TableSelection::currentFingerprint() const {
     const QModelIndex current = table_.currentIndex();
     const auto row = current.isValid() ? model_.rowAt(current.row()) : std::nullopt;

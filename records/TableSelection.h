@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 class QTableView;
@@ -35,6 +36,8 @@ public:
     QString historyLines() const;
     // The tests selected, looked up in `library`.
     std::vector<library::TestKey> tests(library::RecordLibrary& library) const;
+    // The same, taken now: it holds copies only, to be looked up later on another thread.
+    std::function<std::vector<library::TestKey>(library::RecordLibrary&)> taken() const;
     // The fingerprint of the current row; empty for none.
     QString currentFingerprint() const;
     // The filter of an export or print: the table's filter, narrowed to the selected rows when

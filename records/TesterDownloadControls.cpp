@@ -34,6 +34,7 @@ TesterDownloadControls::TesterDownloadControls(
     tester_ = std::make_unique<DownloadFromTester>(std::move(setup));
     window.addAction(&tester_->action());
 
+    progress_.setObjectName(QStringLiteral("downloadProgress"));
     progress_.setAccessibleName(tr("Download progress"));
     progress_.setFormat(tr("Receiving %v of %m bytes"));
     progress_.hide();

@@ -1026,6 +1026,7 @@ TEST_P(RecordsAssetsTest, VerdictsAndAssessAgainAreThoseOfVarneHistoryAndAssess)
     const QStringList ids = selectRows(15, 30);
     ASSERT_TRUE(window_.action("assessAgain")->isEnabled());
     window_.action("assessAgain")->trigger();
+    window_.jobs().waitUntilEnded();
     EXPECT_EQ(window_.messageBar().kind(), records::MessageBar::Kind::Information);
     EXPECT_EQ(told(), onTwin("assess", testOptions(ids)));
     EXPECT_TRUE(told().contains("2 failed")) << told().toStdString();

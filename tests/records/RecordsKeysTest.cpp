@@ -432,7 +432,7 @@ TEST_P(RecordsPortFileTest, APortFileWrittenAfterTheStartIsReadForTheDownload) {
     EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
     EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
     // The progress bar was wide enough for its text at the last byte.
-    const auto* progress = window_->findChild<QProgressBar*>();
+    const auto* progress = window_->findChild<QProgressBar*>("downloadProgress");
     ASSERT_NE(progress, nullptr);
     const QString last = progress->format()
                              .replace("%v", QString::number(progress->maximum()))

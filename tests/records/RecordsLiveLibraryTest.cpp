@@ -167,6 +167,7 @@ TEST_P(RecordsSoakTest, SoakWithOtherProgramsImportingAssigningAndReading) {
                                               window_.changes().testsOf({test->fingerprint}), true);
             }
             window_.action("assessAgain")->trigger();
+            window_.jobs().waitUntilEnded();
             window_.table().selectRow(0);
             window_.table().selectionModel()->select(window_.model().index(1, 0),
                                                      QItemSelectionModel::Select |

@@ -1,0 +1,154 @@
+// The records window stays responsive while its long work runs: Assess Again over about
+// 90,000 tests of a 1,000,000-test library and a CSV export of them, in the real window on the
+// offscreen platform, while a timer on the window's thread ticks every 10 ms. The largest gap
+// between two ticks is how long the window could not answer.
+// Goal: the largest gap < 100 ms.
+//
+// The library is the one records_bench builds (build/bench-data/records-1m.sqlite), copied once
+// to records-gui.sqlite and given an asset with an expectation and those tests (assigning them
+// assesses them once).
+
+#include "MillionTestLibrary.h"
+#include "library/RecordLibrary.h"
+#include "records/BackgroundJob.h"
+#include "records/MessageBar.h"
+#include "records/RecordFilterBar.h"
+#include "records/RecordTableModel.h"
+#include "records/RecordsWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using varne::library::RecordLibrary;
+
+// The tests of 2014-01-01 .. 2015-09-16: one every ten minutes, about 90,000 of them.
+const QDate kFirstDay(2014, 1, 1);
+const QDate kLastDay(2015, 9, 16);
+
+bool runVarne(const QStringList& arguments) {
+    QProcess varne;
+    varne.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    varne.setStandardOutputFile(QProcess::nullDevice());
+    varne.start(QStringLiteral(VARNE_BUILD_BIN_DIR "/varne"), arguments);
+    if (!varne.waitForFinished(-1) || varne.exitCode() != 0) {
+        std::fprintf(stderr, "records_gui_bench: varne %s failed\n",
+                     qPrintable(arguments.join(' ')));
+        return false;
+    }
+    return true;
+}
+
+bool prepareLibrary(const QString& million, const QString& file, int argc, char** argv) {
+    if (QFileInfo::exists(file)) {
+        std::printf("reusing the library with an asset of 90,000 tests: %s\n", qPrintable(file));
+        return true;
+    }
+    QDir().mkpath(QFileInfo(million).path());
+    if (!QFileInfo::exists(million)) {
+        QCoreApplication core(argc, argv);
+        const QString partial = million + QStringLiteral(".part");
+        QFile::remove(partial);
+        if (!varne::bench::BuildMillionTestLibrary(partial) || !QFile::rename(partial, million)) {
+            return false;
+        }
+    }
+    const QString partial = file + QStringLiteral(".part");
+    QFile::remove(partial);
+    if (!QFile::copy(million, partial)) {
+        return false;
+    }
+    const QString range = kFirstDay.toString(Qt::ISODate);
+    if (!runVarne({"asset", "--library", partial, "add", "Bench/Relay"}) ||
+        !runVarne({"expect", "--library", partial, "Bench/Relay", "--test-kind", "pick up",
+                   "--quantity", "pick up", "--max", "30A"}) ||
+        !runVarne({"assign", "--library", partial, "Bench/Relay", "--since", range, "--until",
+                   kLastDay.toString(Qt::ISODate)})) {
+        return false;
+    }
+    return QFile::rename(partial, file);
+}
+
+// The largest gap between two ticks of a 10 ms timer on the window's thread while `work` runs.
+template <class Work> qint64 largestGap(Work work) {
+    QElapsedTimer since;
+    qint64 largest = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { largest = std::max(largest, since.restart()); });
+    since.start();
+    tick.start();
+    work();
+    tick.stop();
+    return std::max(largest, since.elapsed());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const QString million = QStringLiteral(VARNE_BENCH_DATA_DIR "/records-1m.sqlite");
+    const QString file = QStringLiteral(VARNE_BENCH_DATA_DIR "/records-gui.sqlite");
+    if (!prepareLibrary(million, file, argc, argv)) {
+        std::fprintf(stderr, "records_gui_bench: the library could not be made\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    varne::records::RecordsWindow window;
+    window.resize(1280, 800);
+    window.show();
+    varne::library::LibraryLocation location;
+    location.file = file.toStdString();
+    if (!window.openLibrary(location)) {
+        std::fprintf(stderr, "records_gui_bench: the library did not open\n");
+        return 1;
+    }
+    varne::records::RecordFilterBar& bar = window.filterBar();
+    bar.sinceEdit()->setDate(kFirstDay);
+    bar.sinceCheck()->setChecked(true);
+    bar.untilEdit()->setDate(kLastDay);
+    bar.untilCheck()->setChecked(true);
+    while (window.model().counting()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    window.table().selectAll();
+    const long long tests = window.model().shownCount();
+
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 assessGap = largestGap([&] {
+        window.action(QStringLiteral("assessAgain"))->trigger();
+        window.jobs().waitUntilEnded();
+    });
+    std::printf("Assess Again over %lld tests: %.1f s; the largest gap between the window's "
+                "10 ms ticks: %lld ms (goal < 100 ms)\n  %s\n",
+                tests, static_cast<double>(clock.elapsed()) / 1000,
+                static_cast<long long>(assessGap),
+                qPrintable(window.messageBar().text().section('\n', 0, 0)));
+
+    const QString csv = QDir::temp().filePath(QStringLiteral("records_gui_bench.csv"));
+    clock.start();
+    bool written = false;
+    const qint64 exportGap = largestGap([&] { written = window.exportTo(csv); });
+    std::printf("CSV export of %lld tests: %.1f s (%s); the largest gap between the window's "
+                "10 ms ticks: %lld ms (goal < 100 ms)\n",
+                tests, static_cast<double>(clock.elapsed()) / 1000,
+                written ? "written" : "NOT written", static_cast<long long>(exportGap));
+    QFile::remove(csv);
+    return written ? 0 : 1;
+}
