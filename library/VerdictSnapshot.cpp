@@ -126,7 +126,8 @@ std::size_t CountAssetTests(RecordLibrary& library, std::int64_t assetId) {
     return count.next() ? static_cast<std::size_t>(count.value(0).toLongLong()) : 0;
 }
 
-AssetAssessment AssessAssetTests(RecordLibrary& library, std::int64_t assetId) {
+AssetAssessment AssessAssetTests(RecordLibrary& library, std::int64_t assetId,
+                                 const AssessProgress& progress) {
     EditTransaction edit(library);
     std::vector<std::int64_t> ids;
     {
@@ -141,7 +142,7 @@ AssetAssessment AssessAssetTests(RecordLibrary& library, std::int64_t assetId) {
     }
     AssetAssessment done;
     done.before = SnapshotVerdicts(library, ids);
-    done.outcome = AssessWithinEdit(library, ids);
+    done.outcome = AssessWithinEdit(library, ids, progress);
     done.after = SnapshotVerdicts(library, ids);
     edit.commit();
     return done;

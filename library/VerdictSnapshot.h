@@ -46,7 +46,8 @@ struct AssetAssessment {
     VerdictSnapshot before;
     VerdictSnapshot after;
 };
-AssetAssessment AssessAssetTests(RecordLibrary& library, std::int64_t assetId);
+AssetAssessment AssessAssetTests(RecordLibrary& library, std::int64_t assetId,
+                                 const AssessProgress& progress = {});
 
 // The number of tests of the asset (its own).
 std::size_t CountAssetTests(RecordLibrary& library, std::int64_t assetId);

@@ -284,16 +284,12 @@ void LibraryChanges::edit() {
         return;
     }
     const QString was = QString::fromStdString(before.path);
-    QStringList toldChanges = expectationsChanged;
-    if (!expectationsChanged.isEmpty()) {
-        if (const QString assessed = offerAssessAgain(*location, before); !assessed.isEmpty()) {
-            toldChanges << assessed;
-        }
-    }
+    const QStringList toldChanges = expectationsChanged;
     if (result != QDialog::Accepted) {
         if (!expectationsChanged.isEmpty()) {
             emit told(toldChanges.join(QLatin1Char('\n')), false);
             emit changed({AssetScope::Kind::Asset, was});
+            offerAssessAgain(*location, before);
         }
         return;
     }
@@ -313,19 +309,22 @@ void LibraryChanges::edit() {
     }
     emit told((toldChanges + QStringList{done}).join(QLatin1Char('\n')), false);
     emit changed({AssetScope::Kind::Asset, after});
+    if (!expectationsChanged.isEmpty() && edited) {
+        offerAssessAgain(*location, *edited);
+    }
 }
 
-QString LibraryChanges::offerAssessAgain(const library::LibraryLocation& location,
-                                         const library::Asset& asset) {
+void LibraryChanges::offerAssessAgain(const library::LibraryLocation& location,
+                                      const library::Asset& asset) {
     std::size_t tests = 0;
     try {
         library::RecordLibrary reader(location, library::RecordLibrary::Access::Read);
         tests = library::CountAssetTests(reader, asset.id);
     } catch (const std::exception&) {
-        return {}; // the change itself told what is wrong with the library
+        return; // the change itself told what is wrong with the library
     }
-    if (tests == 0) {
-        return {};
+    if (tests == 0 || setup_.jobs == nullptr) {
+        return;
     }
     const QString path = QString::fromStdString(asset.path);
     const auto answer = QMessageBox::question(
@@ -338,21 +337,41 @@ QString LibraryChanges::offerAssessAgain(const library::LibraryLocation& locatio
                   .arg(tests),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
-        return {};
+        return;
     }
-    std::optional<library::AssetAssessment> done;
-    const EditOutcome outcome = EditLibrary(location, [&](library::RecordLibrary& library) {
-        done = library::AssessAssetTests(library, asset.id);
-        return library::AssessmentText(done->outcome);
-    });
-    if (!outcome.made || !done) {
-        return tr("Not assessed: %1").arg(outcome.text);
-    }
-    undoStack_.push(std::make_unique<AssessAgainCommand>(
-                        undoContext(), tr("Assess the tests of %1 again").arg(path),
-                        std::move(done->before), std::move(done->after))
-                        .release());
-    return withoutLastLineEnd(outcome.text);
+    // On the job's thread, on a connection of its own; one edit, rolled back whole when cancelled,
+    // and one change that Undo takes back.
+    auto work = [this, location, assetId = asset.id, path](JobProgress& progress) {
+        QString failure;
+        std::optional<library::AssetAssessment> done;
+        try {
+            library::RecordLibrary writer(location, library::RecordLibrary::Access::Edit);
+            done = library::AssessAssetTests(
+                writer, assetId,
+                [&progress](std::size_t made, std::size_t total) { progress.report(made, total); });
+        } catch (const library::EditRefused& e) {
+            failure = QString::fromStdString(e.what());
+        } catch (const library::LibraryError& e) {
+            failure = QString::fromStdString(e.what());
+        }
+        return std::function<void()>([this, failure, done, path] {
+            if (!failure.isEmpty() || !done) {
+                emit told(tr("Not assessed: %1").arg(failure), true);
+                return;
+            }
+            undoStack_.push(std::make_unique<AssessAgainCommand>(
+                                undoContext(), tr("Assess the tests of %1 again").arg(path),
+                                done->before, done->after)
+                                .release());
+            emit told(
+                withoutLastLineEnd(QString::fromStdString(library::AssessmentText(done->outcome))),
+                false);
+            emit changed({AssetScope::Kind::Asset, path});
+        });
+    };
+    setup_.jobs->start({tr("Assessing"),
+                        tr("Assessing again was cancelled: every verdict is as it was."),
+                        std::move(work)});
 }
 
 AssetEditorDialog::ExpectationEdits

@@ -98,8 +98,8 @@ private:
     void pushTestMoves(const QString& text, std::vector<library::TestMove> moves);
     // How the asset editor lists, adds and removes the expectations of the asset of `path`.
     // After the asset's expectations changed: asks whether to assess its tests again, and does
-    // it as an undoable change; gives what to tell, empty when nothing was done.
-    QString offerAssessAgain(const library::LibraryLocation& location, const library::Asset& asset);
+    // it as a job and an undoable change.
+    void offerAssessAgain(const library::LibraryLocation& location, const library::Asset& asset);
     AssetEditorDialog::ExpectationEdits expectationEdits(const library::LibraryLocation& location,
                                                          const QString& path);
     UndoContext undoContext();

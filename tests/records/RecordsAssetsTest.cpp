@@ -610,6 +610,7 @@ TEST_P(RecordsAssetsTest, TheEditorOffersTheTestsAtHandWarnsAndChangesARuleInPla
     });
     window_.action("editAsset")->trigger();
     ASSERT_TRUE(modal_.done());
+    window_.jobs().waitUntilEnded(); // assessed off the window's thread
     EXPECT_EQ(listed(), QStringList{"1 | pick up | Pick up | max 6A"});
     const QStringList assessed = verdicts();
     EXPECT_TRUE(assessed.join('\n').contains(" | fail | ")) << "verdicts stored";

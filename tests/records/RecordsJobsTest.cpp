@@ -301,8 +301,10 @@ TEST_P(RecordsJobsTest, ALongPdfIsAskedAboutWithItsPages) {
 
     // A PDF of a thousand tests or fewer is made without asking.
     asked.clear();
-    window_.table().clearSelection();
-    window_.table().selectRow(0);
+    // Chosen through the selection itself: a key a test before left held would widen selectRow.
+    window_.table().selectionModel()->select(window_.model().index(0, 0),
+                                             QItemSelectionModel::ClearAndSelect |
+                                                 QItemSelectionModel::Rows);
     window_.table().selectionModel()->select(
         window_.model().index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     ASSERT_TRUE(exporting->startExport(path("short.pdf"), true));
