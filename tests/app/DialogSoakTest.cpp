@@ -254,7 +254,8 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
     clock.start();
 
     for (int k = 0; k < downloads; ++k) {
-        const SoakFault fault = drawFault(random);
+        // The first is a good one, so that every later fault has a report and tests to keep.
+        const SoakFault fault = k == 0 ? SoakFault{} : drawFault(random);
         SCOPED_TRACE(testing::Message() << "download " << k + 1 << ", " << fault.name());
         const std::vector<std::uint8_t> memory = memoryAt(k);
         tester->serve(memory, fault);
