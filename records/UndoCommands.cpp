@@ -31,6 +31,21 @@ bool sameRule(const assessment::ExpectationText& a, const assessment::Expectatio
            a.tolerance == b.tolerance && a.min == b.min && a.max == b.max;
 }
 
+// The number of the last of the asset's expectations with this rule: the one a change made.
+// Throws EditRefused when another program took it away meanwhile.
+std::size_t lastWithRule(library::RecordLibrary& library, const library::AssetPath& asset,
+                         const std::string& path, const assessment::ExpectationText& rule) {
+    const auto expectations = library::AssetExpectations(library, asset);
+    for (std::size_t number = expectations.size(); number > 0; --number) {
+        if (sameRule(expectations[number - 1].text, rule)) {
+            return number;
+        }
+    }
+    throw library::EditRefused(path + " no longer has the expectation " +
+                               library::ExpectationLine(rule) +
+                               ": another program changed it meanwhile");
+}
+
 } // namespace
 
 LibraryUndoCommand::LibraryUndoCommand(UndoContext context, const QString& text)
@@ -147,17 +162,7 @@ void ExpectationCommand::change(library::RecordLibrary& library, bool back) {
         library::AddExpectation(library, asset, rule_, LoginName());
         return;
     }
-    // The last of the asset's expectations with this rule: the one the change added.
-    const auto expectations = library::AssetExpectations(library, asset);
-    for (std::size_t number = expectations.size(); number > 0; --number) {
-        if (sameRule(expectations[number - 1].text, rule_)) {
-            library::RemoveExpectation(library, asset, number);
-            return;
-        }
-    }
-    throw library::EditRefused(path_ + " no longer has the expectation " +
-                               library::ExpectationLine(rule_) +
-                               ": another program changed it meanwhile");
+    library::RemoveExpectation(library, asset, lastWithRule(library, asset, path_, rule_));
 }
 
 ExpectationChangeCommand::ExpectationChangeCommand(UndoContext context, const QString& text,
@@ -171,17 +176,8 @@ void ExpectationChangeCommand::change(library::RecordLibrary& library, bool back
     const library::AssetPath asset = pathOf(path_);
     const assessment::ExpectationText& from = back ? after_ : before_;
     const assessment::ExpectationText& to = back ? before_ : after_;
-    // The last of the asset's expectations with the rule now in force: the one changed.
-    const auto expectations = library::AssetExpectations(library, asset);
-    for (std::size_t number = expectations.size(); number > 0; --number) {
-        if (sameRule(expectations[number - 1].text, from)) {
-            library::ReplaceExpectation(library, asset, number, to, LoginName());
-            return;
-        }
-    }
-    throw library::EditRefused(path_ + " no longer has the expectation " +
-                               library::ExpectationLine(from) +
-                               ": another program changed it meanwhile");
+    library::ReplaceExpectation(library, asset, lastWithRule(library, asset, path_, from), to,
+                                LoginName());
 }
 
 AssessAgainCommand::AssessAgainCommand(UndoContext context, const QString& text,
