@@ -21,6 +21,7 @@
 #include "report/model/RecordFingerprint.h"
 #include "report/model/TestRecordDecoder.h"
 #include "report/text/TextReport.h"
+#include "sim/FileDescriptor.h"
 #include "sim/TesterSimulator.h"
 #include "ui/ReportDlg.h"
 
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -253,6 +255,7 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
     QElapsedTimer clock;
     clock.start();
 
+    FileDescriptor goneDevice;
     for (int k = 0; k < downloads; ++k) {
         // The first is a good one, so that every later fault has a report and tests to keep.
         const SoakFault fault = k == 0 ? SoakFault{} : drawFault(random);
@@ -274,11 +277,16 @@ TEST_F(DialogSoakTest, ManyDownloadsWithFaultsKeepTheReportTheLibraryAndTheProce
             // Plugged in again under another name: the new one is made before the old goes.
             auto replugged = std::make_unique<Tester>();
             plugged.port.reset();
+            // The old device's number stays taken until the download has ended, so that the
+            // dialog retrying the old name finds no device, never another program's terminal.
+            goneDevice = FileDescriptor(
+                ::open(tester->device().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
             tester = std::move(replugged);
         }
         ASSERT_TRUE(
             runEventsUntil([&] { return !dialog.sharedState().busy && messages.count > 0; }, 30000))
             << messages.last;
+        goneDevice.close();
         if (tester->ended()) {
             tester = std::make_unique<Tester>(); // link-closed: the tester went away
         }
