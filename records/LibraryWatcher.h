@@ -15,11 +15,11 @@ namespace varne::records {
 // Tells when another program (the dialog, `varne get` or `varne import`, a colleague on the same
 // PostgreSQL library) has added a download: on PostgreSQL by the notification every added
 // download sends, on SQLite (or where notifications cannot be had) by looking at the latest
-// download every two seconds.
+// download every second.
 class LibraryWatcher : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kCheckIntervalMs = 2000;
+    static constexpr int kCheckIntervalMs = 1000;
 
     explicit LibraryWatcher(QObject* parent = nullptr);
     ~LibraryWatcher() override;
