@@ -1,7 +1,8 @@
 // The records window shows other programs' downloads as they come: the window is open on the
 // million-test library of the assets benchmark while `varne import` adds a download of 30 new
 // tests every second, as a team's testers would, and each download must show in the window's
-// table and status bar within 3 s of its import having ended; none may be lost.
+// table and status bar within 3 s of its import having ended; none may be lost; and the window
+// keeps answering meanwhile (its largest pause under 100 ms).
 //
 // Beside each delay the benchmark prints its floor: the engine answering, in the same run and on a
 // connection of its own, the count of the library's tests that the window must show at least.
@@ -168,6 +169,15 @@ bool run(const BenchEngine& engine, int downloads) {
             }
         }
     });
+    // How long the window's thread could not answer: the largest gap between its 10 ms ticks.
+    QElapsedTimer sinceTick;
+    qint64 largestGap = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { largestGap = std::max(largestGap, sinceTick.restart()); });
+    sinceTick.start();
+    tick.start();
     cadence.start();
     watch.start();
     while (!failed) {
@@ -182,6 +192,7 @@ bool run(const BenchEngine& engine, int downloads) {
         }
     }
     watch.stop();
+    tick.stop();
     for (auto& process : running) {
         process->waitForFinished(-1);
     }
@@ -208,10 +219,13 @@ bool run(const BenchEngine& engine, int downloads) {
                     static_cast<long long>(importMs[importMs.size() / 2]),
                     static_cast<long long>(importMs.back()));
     }
+    std::printf("the largest gap between the window's 10 ms ticks meanwhile: %lld ms (goal < 100 "
+                "ms)\n",
+                static_cast<long long>(largestGap));
     std::sort(delays.begin(), delays.end());
     const double floor = floorMs(engine);
     const qint64 median = delays.empty() ? 0 : delays[delays.size() / 2];
-    const bool meets = !failed && lost == 0 && largest <= kGoalMs;
+    const bool meets = !failed && lost == 0 && largest <= kGoalMs && largestGap < 100;
     std::printf("%s: %d of %d downloads shown, %d lost; after its import ended each showed in "
                 "%lld ms at the median, %lld ms at the most (goal: none lost, each within %lld ms)"
                 ", %lld ms at the most after it began; floor (the engine counting the tests) %.1f "

@@ -43,6 +43,12 @@ AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& 
             tree_.setFocus(Qt::OtherFocusReason);
         }
     });
+    // Reads of a library let go of are never shown.
+    connect(&session_, &LibrarySession::closing, this, [this] {
+        reads_.setLocation(std::nullopt);
+        readsFollowSession_ = false;
+    });
+    connect(&reads_, &BackgroundRead::readFailed, this, &AssetPanels::tellReadFailure);
     connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             showDrift();
@@ -50,23 +56,44 @@ AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& 
     });
 }
 
+namespace {
+
+enum ReadSlot { kTreeRead, kDueRead };
+
+} // namespace
+
+void AssetPanels::followSession() {
+    if (!readsFollowSession_) {
+        reads_.setLocation(session_.location());
+        readsFollowSession_ = true;
+    }
+}
+
 void AssetPanels::reload() {
-    library::RecordLibrary* library = session_.library();
-    if (library == nullptr) {
+    if (session_.library() == nullptr) {
         tree_.clear();
         due_.clear();
         changes_.updateActions();
         return;
     }
-    try {
-        // The tests of no asset: all of them but those assigned.
-        const library::TestTally tally = library::TallyTests(*library);
-        tree_.showAssets(library::ListAssets(*library, std::nullopt), tally.tests,
-                         tally.tests - tally.assigned);
-    } catch (const library::LibraryError& e) {
-        tree_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
+    followSession();
+    reads_.start(kTreeRead, [this](library::RecordLibrary& library) -> std::function<void()> {
+        try {
+            // The tests of no asset: all of them but those assigned.
+            const library::TestTally tally = library::TallyTests(library);
+            auto assets = library::ListAssets(library, std::nullopt);
+            return [this, assets = std::move(assets), tally] {
+                tree_.showAssets(assets, tally.tests, tally.tests - tally.assigned);
+                changes_.updateActions();
+            };
+        } catch (const library::LibraryError& e) {
+            return [this, reason = QString::fromStdString(e.what())] {
+                tree_.clear();
+                tellReadFailure(reason);
+                changes_.updateActions();
+            };
+        }
+    });
     if (due_.isVisible()) {
         showDue();
     }
@@ -77,18 +104,25 @@ void AssetPanels::reload() {
 }
 
 void AssetPanels::showDue() {
-    library::RecordLibrary* library = session_.library();
-    if (library == nullptr) {
+    if (session_.library() == nullptr) {
         due_.clear();
         return;
     }
+    followSession();
     const QDate today = QDate::currentDate();
-    try {
-        due_.setAssets(library::DueAssets(*library, today, due_.withinDays()), today);
-    } catch (const library::LibraryError& e) {
-        due_.clear();
-        tellReadFailure(QString::fromStdString(e.what()));
-    }
+    const int within = due_.withinDays();
+    reads_.start(kDueRead,
+                 [this, today, within](library::RecordLibrary& library) -> std::function<void()> {
+                     try {
+                         auto due = library::DueAssets(library, today, within);
+                         return [this, due = std::move(due), today] { due_.setAssets(due, today); };
+                     } catch (const library::LibraryError& e) {
+                         return [this, reason = QString::fromStdString(e.what())] {
+                             due_.clear();
+                             tellReadFailure(reason);
+                         };
+                     }
+                 });
 }
 
 void AssetPanels::showDrift() {

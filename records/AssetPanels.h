@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/BackgroundRead.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,6 +17,8 @@ class MessageBar;
 // The window's views of the library's assets, read again together: the asset tree with its
 // counts, the assets due for testing (while the due list is shown) and the drift of the chosen
 // asset's quantities (while the plot is shown). A due asset activated is chosen in the tree.
+// The tree and the due list are read off the window's thread (on a million tests their states
+// take a while), and shown when read.
 class AssetPanels : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +29,12 @@ public:
     void reload();
     void showDue();
     void showDrift();
+    // The reads of the tree and the due list, done off the window's thread.
+    BackgroundRead& reads() { return reads_; }
 
 private:
     void tellReadFailure(const QString& reason);
+    void followSession();
 
     LibrarySession& session_;
     AssetTree& tree_;
@@ -35,6 +42,8 @@ private:
     DriftPlotDock& drift_;
     LibraryChanges& changes_;
     MessageBar& messages_;
+    BackgroundRead reads_{this};
+    bool readsFollowSession_ = false;
 };
 
 } // namespace varne::records

@@ -74,6 +74,8 @@ public:
     QTableView& table() { return table_; }
     MessageBar& messageBar() { return messages_; }
     AssetTree& assetTree() { return tree_; }
+    // Lets the window's events run until the tree and the due list show what was last read.
+    void waitForAssetReads() { assets_.reads().waitUntilIdle(); }
     DueListDock& dueList() { return due_; }
     DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
