@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/DriftLoader.h"
+
 #include <QObject>
 #include <QString>
 
@@ -14,7 +16,8 @@ class MessageBar;
 
 // The window's views of the library's assets, read again together: the asset tree with its
 // counts, the assets due for testing (while the due list is shown) and the drift of the chosen
-// asset's quantities (while the plot is shown). A due asset activated is chosen in the tree.
+// asset's quantities (while the plot is shown, read on a thread of its own). A due asset
+// activated is chosen in the tree.
 class AssetPanels : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ private:
     DriftPlotDock& drift_;
     LibraryChanges& changes_;
     MessageBar& messages_;
+    DriftLoader driftLoader_;
 };
 
 } // namespace varne::records
