@@ -230,8 +230,13 @@ int main(int argc, char** argv) {
         window.assetTree().choose(
             {varne::records::AssetScope::Kind::Asset, QStringLiteral("Bench/Relay")});
         runUntil([&] { return !drift.loading(); });
+        // The plot is drawn on the window's thread once its series are in.
+        QElapsedTimer drawn;
+        drawn.start();
+        runUntil([&] { return drawn.elapsed() > 300; });
     });
-    std::printf("Drift plot of Bench/Relay (%zu series): %.1f s; the largest gap between the "
+    std::printf("Drift plot of Bench/Relay (%zu series, read and drawn): %.1f s; the largest gap "
+                "between the "
                 "window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
                 drift.allSeries().size(), static_cast<double>(clock.elapsed()) / 1000,
                 static_cast<long long>(driftGap));
