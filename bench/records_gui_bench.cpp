@@ -1,7 +1,8 @@
-// The records window stays responsive while its long work runs: Assess Again over about
-// 90,000 tests of a 1,000,000-test library and a CSV export of them, in the real window on the
-// offscreen platform, while a timer on the window's thread ticks every 10 ms. The largest gap
-// between two ticks is how long the window could not answer.
+// The records window stays responsive while its long work runs: a download from the tester
+// simulator paced at 38400 baud (its reply takes about 1.3 s), Assess Again over about 90,000
+// tests of a 1,000,000-test library, a CSV export of them and the drift plot of their asset, in
+// the real window on the offscreen platform, while a timer on the window's thread ticks every
+// 10 ms. The largest gap between two ticks is how long the window could not answer.
 // Goal: the largest gap < 100 ms.
 //
 // The library is the one records_bench builds (build/bench-data/records-1m.sqlite), copied once
@@ -9,8 +10,12 @@
 // assesses them once).
 
 #include "MillionTestLibrary.h"
+#include "base/ShippedDefaults.h"
 #include "library/RecordLibrary.h"
+#include "records/AssetTree.h"
 #include "records/BackgroundJob.h"
+#include "records/DownloadFromTester.h"
+#include "records/DriftPlotDock.h"
 #include "records/MessageBar.h"
 #include "records/RecordFilterBar.h"
 #include "records/RecordTableModel.h"
@@ -26,9 +31,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -96,6 +103,68 @@ template <class Work> qint64 largestGap(Work work) {
     return std::max(largest, since.elapsed());
 }
 
+// Lets the window's events run until `done`.
+template <class Done> void runUntil(Done done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
+// Downloads from `varne simulate` (paced as the tester's line) in a window of its own, in a
+// working directory whose port file names the simulator's terminal; the download's tests go to
+// a new library there. False when the download did not write its report.
+bool benchDownload() {
+    QTemporaryDir dir;
+    QProcess simulator;
+    simulator.setStandardInputFile(QProcess::nullDevice());
+    simulator.setStandardErrorFile(QProcess::nullDevice());
+    simulator.start(QStringLiteral(VARNE_BUILD_BIN_DIR "/varne"), {QStringLiteral("simulate")});
+    while (simulator.waitForStarted(10000) && !simulator.canReadLine() &&
+           simulator.waitForReadyRead(10000)) {
+    }
+    const QString device = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+    if (!dir.isValid() || device.isEmpty()) {
+        std::fprintf(stderr, "records_gui_bench: the simulator did not start\n");
+        return false;
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path().toStdString());
+    std::filesystem::create_directories("Configure");
+    std::filesystem::copy_file(varne::ShippedConfigureDirectory(VARNE_BUILD_BIN_DIR) /
+                                   "Varne_wordlabel.abl",
+                               "Configure/Varne_wordlabel.abl");
+    QFile port(QStringLiteral("Configure/Varne_Com.txt"));
+    bool written = false;
+    if (port.open(QIODevice::WriteOnly)) {
+        port.write("COMSTART\n" + device.toLocal8Bit() + "\nCOMEND\n");
+        port.close();
+        varne::records::RecordsWindow window;
+        window.resize(1280, 800);
+        window.show();
+        QAction* get = window.action(QStringLiteral("downloadFromTester"));
+        window.action(QStringLiteral("output_txt"))->trigger();
+        QElapsedTimer clock;
+        clock.start();
+        runUntil([&] { return get->isEnabled() || clock.elapsed() > 10000; });
+        clock.start();
+        const qint64 gap = largestGap([&] {
+            if (get->isEnabled()) {
+                get->trigger();
+                runUntil([&] { return !window.tester().running(); });
+            }
+        });
+        written = QFileInfo::exists(QStringLiteral("Varne_Report/Varne_Report.txt"));
+        std::printf("Download from the simulator paced at 38400 baud: %.1f s (%s); the largest gap "
+                    "between the window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
+                    static_cast<double>(clock.elapsed()) / 1000,
+                    written ? "report written" : "NOT written", static_cast<long long>(gap));
+    }
+    std::filesystem::current_path(before);
+    simulator.terminate();
+    simulator.waitForFinished(5000);
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +178,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication application(argc, argv);
+    const bool downloaded = benchDownload();
+
     varne::records::RecordsWindow window;
     window.resize(1280, 800);
     window.show();
@@ -150,5 +221,24 @@ int main(int argc, char** argv) {
                 tests, static_cast<double>(clock.elapsed()) / 1000,
                 written ? "written" : "NOT written", static_cast<long long>(exportGap));
     QFile::remove(csv);
-    return written ? 0 : 1;
+
+    // The drift plot of the asset of those tests, read as the tree's click asks for it.
+    window.action(QStringLiteral("driftPlot"))->trigger();
+    varne::records::DriftPlotDock& drift = window.driftPlot();
+    clock.start();
+    const qint64 driftGap = largestGap([&] {
+        window.assetTree().choose(
+            {varne::records::AssetScope::Kind::Asset, QStringLiteral("Bench/Relay")});
+        runUntil([&] { return !drift.loading(); });
+        // The plot is drawn on the window's thread once its series are in.
+        QElapsedTimer drawn;
+        drawn.start();
+        runUntil([&] { return drawn.elapsed() > 300; });
+    });
+    std::printf("Drift plot of Bench/Relay (%zu series, read and drawn): %.1f s; the largest gap "
+                "between the "
+                "window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
+                drift.allSeries().size(), static_cast<double>(clock.elapsed()) / 1000,
+                static_cast<long long>(driftGap));
+    return written && downloaded ? 0 : 1;
 }

@@ -6,7 +6,6 @@
 #include "library/LibraryContents.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
-#include "library/RecordSelection.h"
 #include "records/AssetTree.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
@@ -49,6 +48,14 @@ AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& 
         readsFollowSession_ = false;
     });
     connect(&reads_, &BackgroundRead::readFailed, this, &AssetPanels::tellReadFailure);
+    connect(&driftLoader_, &DriftLoader::loaded, this,
+            [this](const QString& asset, const std::vector<DriftSeries>& series) {
+                drift_.setSeries(asset, series);
+            });
+    connect(&driftLoader_, &DriftLoader::failed, this,
+            [this](const QString& asset, const QString& reason) {
+                drift_.clear(tr("The tests of %1 could not be read: %2").arg(asset, reason));
+            });
     connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             showDrift();
@@ -126,22 +133,17 @@ void AssetPanels::showDue() {
 }
 
 void AssetPanels::showDrift() {
-    library::RecordLibrary* library = session_.library();
     const library::AssetOverview* chosen = tree_.chosenAsset();
-    if (library == nullptr || chosen == nullptr) {
+    const std::optional<library::LibraryLocation>& location = session_.location();
+    if (session_.library() == nullptr || !location || chosen == nullptr) {
+        driftLoader_.drop();
         drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
         return;
     }
+    // A subtree of many tests takes seconds to read: the window goes on meanwhile.
     const QString path = QString::fromStdString(chosen->asset.path);
-    try {
-        library::RecordFilter filter;
-        filter.asset = chosen->asset.path;
-        const auto tests = library::SelectRecords(*library, filter, library::RecordDetail::Full);
-        drift_.setSeries(path, DriftSeriesOf(tests));
-    } catch (const library::LibraryError& e) {
-        drift_.clear(tr("The tests of %1 could not be read: %2")
-                         .arg(path, QString::fromStdString(e.what())));
-    }
+    drift_.showLoading(path);
+    driftLoader_.load(*location, path);
 }
 
 void AssetPanels::tellReadFailure(const QString& reason) {

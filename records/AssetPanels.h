@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/BackgroundRead.h"
+#include "records/DriftLoader.h"
 
 #include <QObject>
 #include <QString>
@@ -17,8 +18,7 @@ class MessageBar;
 // The window's views of the library's assets, read again together: the asset tree with its
 // counts, the assets due for testing (while the due list is shown) and the drift of the chosen
 // asset's quantities (while the plot is shown). A due asset activated is chosen in the tree.
-// The tree and the due list are read off the window's thread (on a million tests their states
-// take a while), and shown when read.
+// Each is read off the window's thread (on a million tests they take a while) and shown when read.
 class AssetPanels : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +44,7 @@ private:
     MessageBar& messages_;
     BackgroundRead reads_{this};
     bool readsFollowSession_ = false;
+    DriftLoader driftLoader_;
 };
 
 } // namespace varne::records

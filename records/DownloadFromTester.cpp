@@ -1,100 +1,76 @@
 #include "records/DownloadFromTester.h"
 
-#include "library/RecordLibrary.h"
-#include "link/DownloadReplies.h"
+#include "link/UiStepController.h"
+#include "pdf/PdfFonts.h"
+#include "records/TesterDownloadWorker.h"
 #include "records/WindowWording.h"
 
 #include <QIcon>
 #include <QKeySequence>
-#include <filesystem>
+#include <QThread>
+#include <future>
+#include <optional>
 
 namespace varne::records {
 
-// The UI step's "Get Report" button, as the action and the state line show it.
-class DownloadFromTester::Button : public GetReportButton {
+// The download's thread: the worker is made, runs its event loop and is destroyed here.
+class DownloadFromTester::Thread : public QThread {
 public:
-    explicit Button(DownloadFromTester& owner) : owner_(owner) {}
-    void setText(const std::string& text) override {
-        const QString state = QString::fromStdString(text);
-        if (state != owner_.state_) {
-            owner_.state_ = state;
-            emit owner_.stateChanged(state);
-        }
+    // The worker as it was once made: its tester's first state, from the first discovery.
+    struct Started {
+        TesterDownloadWorker* worker = nullptr; // none: it could not be made
+        QString state;
+        bool enabled = false;
+        QString port;
+    };
+
+    Thread(DownloadFromTester& owner, ConfigPaths paths, SerialTiming timing)
+        : owner_(owner), paths_(std::move(paths)), timing_(timing) {}
+    ~Thread() override {
+        quit();
+        wait();
     }
-    void setEnabled(bool enabled) override { owner_.action_.setEnabled(enabled); }
+
+    // Waits until the worker has been made (reading the configuration, a first port discovery:
+    // what the window did itself before the download had a thread).
+    Started waitUntilStarted() { return started_.get_future().get(); }
+
+protected:
+    void run() override {
+        std::optional<TesterDownloadWorker> worker;
+        try {
+            worker.emplace(paths_, timing_);
+        } catch (...) {
+            started_.set_value({});
+            return;
+        }
+        DownloadFromTester* owner = &owner_;
+        // Queued: the owner lives on the window's thread.
+        connect(&*worker, &TesterDownloadWorker::stateChanged, owner,
+                &DownloadFromTester::showState);
+        connect(&*worker, &TesterDownloadWorker::enabledChanged, owner,
+                &DownloadFromTester::testerEnabled);
+        connect(&*worker, &TesterDownloadWorker::portFound, owner,
+                [owner](const QString& port) { owner->port_ = port; });
+        connect(&*worker, &TesterDownloadWorker::progress, owner, &DownloadFromTester::progress);
+        connect(&*worker, &TesterDownloadWorker::told, owner, &DownloadFromTester::told);
+        connect(&*worker, &TesterDownloadWorker::began, owner, &DownloadFromTester::began);
+        connect(&*worker, &TesterDownloadWorker::finished, owner, &DownloadFromTester::ended);
+        started_.set_value({&*worker, worker->state(), worker->enabled(), worker->port()});
+        exec();
+    }
 
 private:
     DownloadFromTester& owner_;
-};
-
-// What the download tells: gathered while it runs, told at once otherwise.
-class DownloadFromTester::Messages : public MessageSink {
-public:
-    explicit Messages(DownloadFromTester& owner) : owner_(owner) {}
-    void show(const std::string& caption, const std::string& text, MessageKind kind) override {
-        const QString line = DownloadMessageInWindowWords(caption, text);
-        const bool bad = kind != MessageKind::Information;
-        if (owner_.running()) {
-            owner_.told_ << line;
-            owner_.failure_ = owner_.failure_ || bad;
-        } else {
-            emit owner_.told(line, bad);
-        }
-    }
-
-private:
-    DownloadFromTester& owner_;
-};
-
-namespace {
-
-class Quiet : public MessageSink {
-public:
-    void show(const std::string&, const std::string&, MessageKind) override {}
-};
-
-} // namespace
-
-// A saved report opened with the desktop's application for its type.
-class DownloadFromTester::ByTypeOpener : public DocumentOpener {
-public:
-    OpenOutcome Open(const std::filesystem::path& document) override {
-        return document.extension() == ".pdf" ? pdf_.Open(document) : word_.Open(document);
-    }
-
-private:
-    SystemDocumentOpener word_;
-    SystemDocumentOpener pdf_{"application/pdf"};
+    const ConfigPaths paths_;
+    const SerialTiming timing_;
+    std::promise<Started> started_;
 };
 
 DownloadFromTester::DownloadFromTester(Setup setup, QObject* parent)
-    : QObject(parent),
-      action_(QIcon::fromTheme(QStringLiteral("document-save")), tr("&Download from Tester"), this),
-      systemDevices_(setup.deviceMap == nullptr ? std::make_unique<SystemSerialDeviceMap>()
-                                                : nullptr),
-      desktopOpener_(setup.opener == nullptr ? std::make_unique<ByTypeOpener>() : nullptr),
-      button_(std::make_unique<Button>(*this)), messages_(std::make_unique<Messages>(*this)),
-      download_([&] {
-          TesterDownloadOptions options;
-          options.timing = setup.timing.value_or(SerialTiming::fast());
-          options.paths = setup.paths;
-          options.output = setup.output;
-          options.opener = setup.opener != nullptr ? setup.opener : desktopOpener_.get();
-          options.libraryLocation = setup.library;
-          options.libraryAdded = [this](const library::AddResult& added) {
-              told_ << tr("Library: %1 tests in this download, %2 new.")
-                           .arg(added.tests)
-                           .arg(added.newTests);
-          };
-          options.progress = [this](std::size_t received) {
-              emit progress(received, kReportReplyLength);
-          };
-          SerialDeviceMap& devices =
-              setup.deviceMap != nullptr ? *setup.deviceMap : *systemDevices_;
-          return std::make_unique<TesterDownload>(std::move(options), devices, *button_,
-                                                  *messages_);
-      }()),
-      ticker_(*download_) {
+    : QObject(parent), setup_(std::move(setup)),
+      action_(QIcon::fromTheme(QStringLiteral("document-save")), tr("&Download from Tester"),
+              this) {
     action_.setObjectName(QStringLiteral("downloadFromTester"));
     // F5 and Ctrl+R are the window's Reload, as on every desktop.
     action_.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
@@ -102,39 +78,73 @@ DownloadFromTester::DownloadFromTester(Setup setup, QObject* parent)
                             "tests to the library"));
     action_.setToolTip(action_.statusTip());
     action_.setEnabled(false);
-    connect(&ticker_, &DownloadTicker::finished, this, &DownloadFromTester::ended);
-    // A port file written while the window is open names the tester's port from the next idle
-    // tick on (its problems are told when a download starts, not once a second).
-    connect(&ticker_, &DownloadTicker::ticked, this, [this] {
-        if (!ticker_.running()) {
-            Quiet quiet;
-            download_->readPortFile(quiet);
-        }
-    });
-
-    download_->readConfiguration();
-    download_->start();
-    ticker_.start();
+    thread_ =
+        std::make_unique<Thread>(*this, setup_.paths, setup_.timing.value_or(SerialTiming::fast()));
+    thread_->setObjectName(QStringLiteral("Download from tester"));
+    thread_->start();
+    const Thread::Started started = thread_->waitUntilStarted();
+    worker_ = started.worker;
+    state_ = started.state;
+    port_ = started.port;
+    testerEnabled(started.enabled);
 }
 
-DownloadFromTester::~DownloadFromTester() = default;
+DownloadFromTester::~DownloadFromTester() {
+    thread_.reset();
+}
 
 bool DownloadFromTester::start() {
-    if (ticker_.running()) {
+    if (running_) {
         return false;
     }
-    told_.clear();
-    failure_ = false;
-    download_->readPortFile(*messages_);
-    reportsBefore_ = download_->outputs().reportCount();
-    return ticker_.getReport();
+    if (worker_ == nullptr || !testerEnabled_) {
+        // No tester at the last look (about once a second): the words of a download that finds
+        // none.
+        emit told(DownloadMessageInWindowWords({}, kTesterNotFoundText), true);
+        return false;
+    }
+    const ReportOutput output = setup_.output ? setup_.output() : ReportOutput::Text;
+    if (output == ReportOutput::Pdf) {
+        ReportFonts(); // the fonts are added to the application on its own thread
+    }
+    library::LibraryLocation library;
+    if (setup_.library) {
+        library = setup_.library();
+    }
+    setRunning(true);
+    QMetaObject::invokeMethod(
+        worker_, [w = worker_, output, library] { w->begin(output, library); },
+        Qt::QueuedConnection);
+    return true;
 }
 
-void DownloadFromTester::ended() {
-    const auto result = download_->outputs().lastResult();
-    const bool written = download_->outputs().reportCount() != reportsBefore_ &&
-                         result == WriteReportResult::Written;
-    emit finished(written, told_, failure_ || !written);
+void DownloadFromTester::showState(const QString& state) {
+    if (state != state_) {
+        state_ = state;
+        emit stateChanged(state);
+    }
+}
+
+void DownloadFromTester::testerEnabled(bool enabled) {
+    testerEnabled_ = enabled;
+    action_.setEnabled(testerEnabled_ && !running_);
+}
+
+void DownloadFromTester::began(bool begun) {
+    if (!begun) {
+        setRunning(false);
+    }
+}
+
+void DownloadFromTester::ended(bool written, const QStringList& messages, bool failure) {
+    setRunning(false);
+    emit finished(written, messages, failure);
+}
+
+void DownloadFromTester::setRunning(bool running) {
+    running_ = running;
+    action_.setEnabled(testerEnabled_ && !running_);
+    emit runningChanged(running);
 }
 
 } // namespace varne::records

@@ -152,8 +152,11 @@ DriftPlotDock::DriftPlotDock(QWidget* parent) : QDockWidget(tr("Drift Plot"), pa
 }
 
 void DriftPlotDock::setSeries(const QString& asset, std::vector<DriftSeries> series) {
+    loading_ = false;
+    asset_ = asset;
     if (series.empty()) {
         clear(tr("No quantity of %1 has two tests to plot.").arg(asset));
+        asset_ = asset;
         return;
     }
     const QString chosen = quantity_.currentText();
@@ -175,6 +178,8 @@ void DriftPlotDock::setSeries(const QString& asset, std::vector<DriftSeries> ser
 }
 
 void DriftPlotDock::clear(const QString& why) {
+    loading_ = false;
+    asset_.clear();
     series_.clear();
     {
         const QSignalBlocker blocker(quantity_);
@@ -182,6 +187,20 @@ void DriftPlotDock::clear(const QString& why) {
     }
     quantity_.hide();
     note_.setText(why);
+    plot_.setSeries(std::nullopt);
+    plot_.hide();
+}
+
+void DriftPlotDock::showLoading(const QString& asset) {
+    loading_ = true;
+    if (asset == asset_ && plot_.isVisibleTo(this)) {
+        return;
+    }
+    asset_ = asset;
+    // The quantities stay in the chooser, hidden, so that the one chosen is chosen again.
+    series_.clear();
+    quantity_.hide();
+    note_.setText(tr("Loading…"));
     plot_.setSeries(std::nullopt);
     plot_.hide();
 }

@@ -59,6 +59,12 @@ public:
     void setSeries(const QString& asset, std::vector<DriftSeries> series);
     // Nothing to plot, and why.
     void clear(const QString& why);
+    // The series of `asset` are being read: "Loading…" until setSeries() or clear(), but a plot
+    // of that asset already shown stays while it is read again.
+    void showLoading(const QString& asset);
+    bool loading() const { return loading_; }
+    // The asset whose series are shown (or being read); empty: none.
+    const QString& asset() const { return asset_; }
 
     const std::vector<DriftSeries>& allSeries() const { return series_; }
     QComboBox& quantityBox() { return quantity_; }
@@ -73,6 +79,8 @@ private:
     void showChosen();
 
     std::vector<DriftSeries> series_;
+    QString asset_;
+    bool loading_ = false;
     QWidget content_{this};
     QVBoxLayout layout_{&content_};
     QComboBox quantity_{&content_};

@@ -47,16 +47,27 @@ TesterDownloadControls::TesterDownloadControls(
     connect(tester_.get(), &DownloadFromTester::progress, this,
             &TesterDownloadControls::showProgress);
     connect(tester_.get(), &DownloadFromTester::told, this, &TesterDownloadControls::told);
-    connect(tester_.get(), &DownloadFromTester::finished, this,
-            [this](bool written, const QStringList& messages, bool failure) {
-                QApplication::restoreOverrideCursor();
-                progress_.hide();
-                emit ended(written, messages, failure);
-            });
+    // The busy cursor from the download asked for until it has ended or could not begin.
+    connect(tester_.get(), &DownloadFromTester::runningChanged, this, [this](bool running) {
+        if (running) {
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+            progress_.hide();
+        }
+    });
+    connect(tester_.get(), &DownloadFromTester::finished, this, &TesterDownloadControls::ended);
     connect(&tester_->action(), &QAction::triggered, this, &TesterDownloadControls::start);
 }
 
-TesterDownloadControls::~TesterDownloadControls() = default;
+TesterDownloadControls::~TesterDownloadControls() {
+    // A download closed with the window leaves no busy cursor behind.
+    const bool running = tester_->running();
+    tester_.reset();
+    if (running) {
+        QApplication::restoreOverrideCursor();
+    }
+}
 
 void TesterDownloadControls::buildOutputs() {
     // The report each download gets, remembered between runs.
@@ -88,11 +99,7 @@ void TesterDownloadControls::buildOutputs() {
 }
 
 bool TesterDownloadControls::start() {
-    if (!tester_->start()) {
-        return false;
-    }
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    return true;
+    return tester_->start();
 }
 
 void TesterDownloadControls::showProgress(qulonglong received, qulonglong total) {
@@ -105,8 +112,6 @@ void TesterDownloadControls::showProgress(qulonglong received, qulonglong total)
     progress_.setMinimumWidth(progress_.fontMetrics().horizontalAdvance(widest) +
                               progress_.fontMetrics().averageCharWidth() * 6);
     progress_.show();
-    // The reply is read in one go: paint the bar now, not after it.
-    progress_.repaint();
 }
 
 } // namespace varne::records

@@ -38,8 +38,7 @@ public:
     QProgressBar& progressBar() { return progress_; }
     QLabel& stateLabel() { return state_; }
 
-    // Starts a download; false when it could not begin (no tester, its port not opened, one
-    // running).
+    // Asks for a download; false when none can begin now (no tester found, one running).
     bool start();
 
 signals:

@@ -197,6 +197,27 @@ protected:
         ASSERT_EQ(tree.chosen(), scope);
     }
 
+    // The filled library with Plant A/Relay holding every pick-up test, checked against at most
+    // 8 A, and an empty Plant B; the drift plot shown.
+    void openWithRelay() {
+        openFilled();
+        ASSERT_EQ(varne("asset", {"add", "Plant A/Relay"}).exitCode, 0);
+        ASSERT_EQ(varne("asset", {"add", "Plant B"}).exitCode, 0);
+        ASSERT_EQ(varne("assign", {"Plant A/Relay", "--kind", "Pick Up"}).exitCode, 0);
+        ASSERT_EQ(varne("expect", {"Plant A/Relay", "--test-kind", "pick up", "--quantity",
+                                   "pick up", "--max", "8A"})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(varne("assess", {"--asset", "Plant A/Relay"}).exitCode, 0);
+        window_.action("reload")->trigger();
+        window_.action("driftPlot")->trigger();
+    }
+
+    // Lets the window run until the drift plot has read the series of the asset chosen.
+    void waitForDrift() {
+        ASSERT_TRUE(waitFor([&] { return !window_.driftPlot().loading(); }, 10000));
+    }
+
     // Selects rows first..last of the table as a click and a shift-click do.
     QStringList selectRows(int first, int last) {
         QTableView& table = window_.table();
@@ -288,6 +309,7 @@ TEST_P(RecordsAssetsTest, EachNodeOfTheTreeShowsTheTestsOfItsCommandLineTwin) {
         QStringList twin;
         const char* scopeText;
     };
+    // Each first click chooses another asset than the last one before it.
     const Case cases[] = {
         {{AssetScope::Kind::Unassigned, {}}, {"--unassigned"}, "of no asset"},
         {{AssetScope::Kind::Asset, "Plant A"}, {"--asset", "Plant A"}, "Plant A and below"},
@@ -1082,23 +1104,14 @@ TEST_P(RecordsAssetsTest, VerdictsAndAssessAgainAreThoseOfVarneHistoryAndAssess)
 }
 
 TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
-    openFilled();
-    ASSERT_EQ(varne("asset", {"add", "Plant A/Relay"}).exitCode, 0);
-    ASSERT_EQ(varne("asset", {"add", "Plant B"}).exitCode, 0);
-    ASSERT_EQ(varne("assign", {"Plant A/Relay", "--kind", "Pick Up"}).exitCode, 0);
-    ASSERT_EQ(varne("expect", {"Plant A/Relay", "--test-kind", "pick up", "--quantity", "pick up",
-                               "--max", "8A"})
-                  .exitCode,
-              0);
-    ASSERT_EQ(varne("assess", {"--asset", "Plant A/Relay"}).exitCode, 0);
-    window_.action("reload")->trigger();
-    window_.action("driftPlot")->trigger();
+    openWithRelay();
     records::DriftPlotDock& dock = window_.driftPlot();
     ASSERT_TRUE(dock.isVisible());
     EXPECT_FALSE(dock.plot().isVisible()) << "no asset chosen";
 
     // The pick-ups of tests 0, 3 .. 48: 1 A + n x 0.25 A, oldest first, failed above 8 A.
     clickNode({AssetScope::Kind::Asset, "Plant A/Relay"});
+    waitForDrift();
     ASSERT_EQ(dock.allSeries().size(), 1u);
     EXPECT_FALSE(dock.quantityBox().isVisible()) << "one series needs no chooser";
     ASSERT_TRUE(dock.plot().isVisible());
@@ -1158,6 +1171,7 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
 
     // A level: the series of every asset below it, chosen one by one.
     clickNode({AssetScope::Kind::Asset, "Plant A"});
+    waitForDrift();
     ASSERT_EQ(
         varne("export", {"--format", "pdf", "--asset", "Plant A", "--output", path("plant.pdf")})
             .exitCode,
@@ -1176,8 +1190,74 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsTheSeriesOfTheAssetsPdfReport) {
 
     // Nothing plotted for an asset without two checked tests.
     clickNode({AssetScope::Kind::Asset, "Plant B"});
+    waitForDrift();
     EXPECT_FALSE(dock.plot().isVisible());
     EXPECT_EQ(dock.shownText(), "No quantity of Plant B has two tests to plot.");
+}
+
+// The drift series are read on a thread of their own: "Loading…" meanwhile, and of assets chosen
+// one after another only the last one's series are ever shown.
+TEST_P(RecordsAssetsTest, TheDriftPlotShowsOnlyTheLastAssetChosen) {
+    openWithRelay();
+    records::DriftPlotDock& dock = window_.driftPlot();
+    ASSERT_TRUE(dock.isVisible());
+    const QString relay = "Plant A/Relay";
+    // What the plot shows as the window runs, each time it changes.
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(0);
+    const auto look = [&] {
+        const QString now = dock.loading() ? QStringLiteral("loading") : dock.shownText();
+        if (shown.isEmpty() || shown.last() != now) {
+            shown << now;
+        }
+    };
+    QObject::connect(&watch, &QTimer::timeout, look);
+    watch.start();
+    struct Case {
+        QStringList clicked;
+        const char* shownAtLast; // the caption's asset, or the note
+    };
+    // Each first click chooses another asset than the last one before it.
+    const Case cases[] = {
+        {{relay, "Plant B"}, "No quantity of Plant B has two tests to plot."},
+        {{"Plant A", "Plant B", relay}, "Plant A/Relay"},
+        {{"Plant B", relay, "Plant B"}, "No quantity of Plant B has two tests to plot."},
+    };
+    for (const Case& c : cases) {
+        shown.clear();
+        for (const QString& asset : c.clicked) {
+            clickNode({AssetScope::Kind::Asset, asset});
+            EXPECT_TRUE(dock.loading());
+            EXPECT_EQ(dock.asset(), asset);
+        }
+        EXPECT_EQ(dock.shownText(), "Loading…");
+        EXPECT_FALSE(dock.plot().isVisible());
+        look();
+        waitForDrift();
+        QTest::qWait(300); // long enough for a read that would come late
+        EXPECT_TRUE(dock.shownText().contains(c.shownAtLast)) << dock.shownText().toStdString();
+        EXPECT_EQ(dock.asset(), c.clicked.last());
+        EXPECT_EQ(shown.last(), dock.shownText());
+        EXPECT_EQ(shown.size(), 2) << "nothing but the last asset's series after Loading…: "
+                                   << shown.join(" | ").toStdString();
+        if (c.clicked.last() == relay) {
+            ASSERT_TRUE(dock.plot().isVisible());
+            ASSERT_TRUE(dock.plot().series().has_value());
+            EXPECT_EQ(dock.plot().series()->asset, relay.toStdString());
+            EXPECT_EQ(dock.plot().series()->points.size(), 17u);
+        } else {
+            EXPECT_FALSE(dock.plot().isVisible());
+        }
+    }
+
+    // Read again (a reload), the plot of the asset shown stays until its series are in.
+    clickNode({AssetScope::Kind::Asset, relay});
+    waitForDrift();
+    window_.action("reload")->trigger();
+    EXPECT_TRUE(dock.plot().isVisible());
+    waitForDrift();
+    EXPECT_EQ(dock.plot().series()->points.size(), 17u);
 }
 
 TEST_P(RecordsAssetsTest, AnExportOrPrintOfAnAssetsTestsCarriesItsFields) {

@@ -426,7 +426,7 @@ TEST_P(RecordsPortFileTest, APortFileWrittenAfterTheStartIsReadForTheDownload) {
     ASSERT_TRUE(waitFor([&] { return get->isEnabled(); }, 5000)) << "the port file is read again";
     get->trigger();
     ASSERT_TRUE(window_->tester().running());
-    EXPECT_EQ(window_->tester().download().portName(), simulator_.devicePath().toStdString());
+    EXPECT_EQ(window_->tester().portName(), simulator_.devicePath());
     ASSERT_TRUE(waitFor([&] { return !window_->tester().running(); }, 15000));
     const QString told = window_->messageBar().text();
     EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPrinter>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTableView>
@@ -462,6 +463,73 @@ TEST_P(RecordsDownloadTest, EveryTestADownloadAddsStaysSelected) {
     EXPECT_EQ(window_->model().rowCount(), 29);
     EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29)
         << "a later look at the library keeps the selection";
+}
+
+// The tester's reply (5120 bytes at 38400 baud, about 1.3 s) is read, its report written and its
+// tests added on the download's own thread: the window's thread keeps turning all the while, and
+// the tests show, selected, once the download has ended.
+TEST_P(RecordsDownloadTest, TheWindowKeepsTurningWhileTheTesterReplies) {
+    constexpr qint64 kReplyMs = qint64{5120} * 10 * 1000 / 38400;
+    window_->action("output_txt")->trigger();
+    QAction* get = window_->action("downloadFromTester");
+    ASSERT_TRUE(get->isEnabled()) << "the tester is found by its port file";
+    QSignalSpy progress(&window_->tester(), &records::DownloadFromTester::progress);
+    QElapsedTimer took;
+    QElapsedTimer sinceTurn;
+    qint64 largestGap = 0;
+    QTimer turn;
+    turn.setInterval(10);
+    QObject::connect(&turn, &QTimer::timeout,
+                     [&] { largestGap = std::max(largestGap, sinceTurn.restart()); });
+    took.start();
+    sinceTurn.start();
+    turn.start();
+    get->trigger();
+    ASSERT_TRUE(window_->tester().running());
+    EXPECT_FALSE(get->isEnabled()) << "one download at a time";
+    EXPECT_FALSE(window_->downloadFromTester()) << "one download at a time";
+    ASSERT_TRUE(waitFor([&] { return !window_->tester().running(); }, 15000));
+    turn.stop();
+    largestGap = std::max(largestGap, sinceTurn.elapsed());
+
+    // The reply came at the line's pace, and the window heard of it as it came.
+    EXPECT_GE(took.elapsed(), kReplyMs);
+    ASSERT_GE(progress.count(), 3);
+    EXPECT_EQ(progress.last().at(0).toULongLong(), progress.last().at(1).toULongLong())
+        << "the whole reply";
+    EXPECT_LT(largestGap, kReplyMs / 2) << "the window stood still while the tester replied";
+
+    const QString told = window_->messageBar().text();
+    EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
+    EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
+    EXPECT_TRUE(window_->filterBar().newCheck()->isChecked());
+    ASSERT_EQ(window_->model().rowCount(), 29);
+    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
+    EXPECT_TRUE(get->isEnabled()) << "the tester is there for the next download";
+}
+
+// The window closed while the tester replies: the download is abandoned, nothing of it written,
+// and its port closed, so that the next window downloads from the same tester.
+TEST_P(RecordsDownloadTest, AWindowClosedDuringADownloadAbandonsItAndFreesThePort) {
+    window_->action("output_txt")->trigger();
+    QSignalSpy progress(&window_->tester(), &records::DownloadFromTester::progress);
+    window_->action("downloadFromTester")->trigger();
+    ASSERT_TRUE(waitFor(
+        [&] { return !progress.isEmpty() && progress.last().at(0).toULongLong() > 0; }, 10000));
+    window_.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "no busy cursor is left behind";
+    EXPECT_FALSE(QFile::exists(path("Varne_Report/Varne_Report.txt")));
+    EXPECT_TRUE(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).isEmpty());
+
+    window_ = std::make_unique<records::RecordsWindow>();
+    window_->openLibrary(libraryUrl());
+    window_->show();
+    QCoreApplication::processEvents();
+    download("txt");
+    EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
+    const QString told = window_->messageBar().text();
+    EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsDownloadTest,
