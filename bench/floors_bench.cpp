@@ -285,6 +285,7 @@ void sortFigures(const BenchEngine& engine) {
             QElapsedTimer clock;
             clock.start();
             model.sort(c.column, c.order);
+            model.waitForSort();
             const bool shown = model.rowAt(0).has_value() && model.rowAt(99).has_value();
             programTimes[c.name].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             if (!shown) {

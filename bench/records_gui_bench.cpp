@@ -222,10 +222,30 @@ int main(int argc, char** argv) {
                 written ? "written" : "NOT written", static_cast<long long>(exportGap));
     QFile::remove(csv);
 
+    // The whole library sorted by asset, then by verdict: the sorted rows are read off the
+    // window's thread.
+    bar.sinceCheck()->setChecked(false);
+    bar.untilCheck()->setChecked(false);
+    runUntil([&] { return !window.model().counting(); });
+    for (const auto& [column, name] :
+         {std::pair{varne::records::RecordTableModel::AssetColumn, "asset"},
+          std::pair{varne::records::RecordTableModel::VerdictColumn, "verdict"}}) {
+        clock.start();
+        const qint64 sortGap = largestGap([&] {
+            window.table().sortByColumn(column, Qt::AscendingOrder);
+            window.model().waitForSort();
+        });
+        std::printf("Sort of the %lld tests by %s: %.1f s to its first rows; the largest gap "
+                    "between the window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
+                    static_cast<long long>(window.model().shownCount()), name,
+                    static_cast<double>(clock.elapsed()) / 1000, static_cast<long long>(sortGap));
+    }
+
     // The drift plot of the asset of those tests, read as the tree's click asks for it.
     window.action(QStringLiteral("driftPlot"))->trigger();
     varne::records::DriftPlotDock& drift = window.driftPlot();
     clock.start();
+    window.waitForAssetReads();
     const qint64 driftGap = largestGap([&] {
         window.assetTree().choose(
             {varne::records::AssetScope::Kind::Asset, QStringLiteral("Bench/Relay")});

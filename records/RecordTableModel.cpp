@@ -15,7 +15,9 @@
 #include <QFont>
 #include <QMimeData>
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 
 namespace varne::records {
 
@@ -48,6 +50,43 @@ RecordRow rowOf(library::TestListRow test) {
     row.latestNote = std::move(test.latestNote);
     row.verdict = std::move(test.verdict);
     return row;
+}
+
+// Each failed test's checks that failed, as CheckLine writes them.
+void AddFailedChecks(library::RecordLibrary& library, std::vector<RecordRow>& rows) {
+    const std::string_view failText = assessment::VerdictText(assessment::Verdict::Fail);
+    const QString fail =
+        QString::fromLatin1(failText.data(), static_cast<qsizetype>(failText.size()));
+    std::vector<std::int64_t> failed;
+    for (const RecordRow& row : rows) {
+        if (row.verdict == fail) {
+            failed.push_back(row.id);
+        }
+    }
+    if (failed.empty()) {
+        return;
+    }
+    auto lines = library::FailedCheckLines(library, failed);
+    for (RecordRow& row : rows) {
+        if (const auto found = lines.find(row.id); found != lines.end()) {
+            for (const std::string& line : found->second) {
+                row.failedChecks << QString::fromStdString(line);
+            }
+        }
+    }
+}
+
+// The first `rows` rows the filter selects in `order`, with their failed checks.
+std::vector<RecordRow> FirstRows(library::RecordLibrary& library,
+                                 const library::RecordFilter& filter,
+                                 const library::TestListOrder& order, qlonglong rows) {
+    std::vector<RecordRow> read;
+    const std::vector<qlonglong> ids = library::TestListPage(library, filter, order, 0, rows);
+    for (library::TestListRow& test : library::TestListRows(library, ids)) {
+        read.push_back(rowOf(std::move(test)));
+    }
+    AddFailedChecks(library, read);
+    return read;
 }
 
 } // namespace
@@ -93,6 +132,14 @@ void RecordTableModel::setFilter(const library::RecordFilter& filter) {
 }
 
 void RecordTableModel::reload() {
+    if (pendingSort_) {
+        // The order asked for, read with the rest now.
+        ++sortGeneration_;
+        sortColumn_ = pendingSort_->first;
+        sortOrder_ = pendingSort_->second;
+        pendingSort_.reset();
+        emit sortingChanged(false);
+    }
     beginResetModel();
     pages_.clear();
     recentPages_.clear();
@@ -196,6 +243,10 @@ void RecordTableModel::takeCount(qlonglong counted) {
 }
 
 library::TestListOrder RecordTableModel::order() const {
+    return orderOf(sortColumn_, sortOrder_);
+}
+
+library::TestListOrder RecordTableModel::orderOf(int column, Qt::SortOrder order) {
     static constexpr library::TestListColumn kColumns[] = {
         library::TestListColumn::Id,     library::TestListColumn::Time,
         library::TestListColumn::Test,   library::TestListColumn::Asset,
@@ -203,7 +254,7 @@ library::TestListOrder RecordTableModel::order() const {
         library::TestListColumn::Result, library::TestListColumn::Downloads,
     };
     static_assert(std::size(kColumns) == ColumnCount);
-    return {kColumns[sortColumn_], sortOrder_ == Qt::DescendingOrder};
+    return {kColumns[column], order == Qt::DescendingOrder};
 }
 
 const RecordTableModel::Page* RecordTableModel::page(int number) const {
@@ -245,27 +296,8 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
 }
 
 bool RecordTableModel::readFailedChecks(Page& rows) const {
-    const std::string_view failText = assessment::VerdictText(assessment::Verdict::Fail);
-    const QString fail =
-        QString::fromLatin1(failText.data(), static_cast<qsizetype>(failText.size()));
-    std::vector<std::int64_t> failed;
-    for (const RecordRow& row : rows) {
-        if (row.verdict == fail) {
-            failed.push_back(row.id);
-        }
-    }
-    if (failed.empty()) {
-        return true;
-    }
     try {
-        auto lines = library::FailedCheckLines(*library_, failed);
-        for (RecordRow& row : rows) {
-            if (const auto found = lines.find(row.id); found != lines.end()) {
-                for (const std::string& line : found->second) {
-                    row.failedChecks << QString::fromStdString(line);
-                }
-            }
-        }
+        AddFailedChecks(*library_, rows);
         return true;
     } catch (const library::LibraryError& e) {
         readError_ = QString::fromStdString(e.what());
@@ -440,15 +472,74 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
     if (column < 0 || column >= ColumnCount) {
         return;
     }
-    if (column == sortColumn_ && order == sortOrder_) {
+    if (column == sortColumn_ && order == sortOrder_ && !pendingSort_) {
         return;
     }
+    ++sortGeneration_;
+    // The time and ID orders are read along an index at once; every other column sorts the tests
+    // the filter selects, which takes a while on many tests: its first pages are read off the
+    // window's thread, and the rows shown stay until they are in.
+    const bool alongAnIndex = column == TimeColumn || column == IdColumn;
+    if (library_ == nullptr || alongAnIndex || !readError_.isEmpty()) {
+        pendingSort_.reset();
+        applySort(column, order, {});
+        return;
+    }
+    pendingSort_ = std::make_pair(column, order);
+    emit sortingChanged(true);
+    const std::uint64_t generation = sortGeneration_;
+    const library::TestListOrder newOrder = orderOf(column, order);
+    sortReads_.setLocation(library_->location());
+    sortReads_.start(
+        0,
+        [this, generation, filter = filter_, newOrder, column,
+         order](library::RecordLibrary& library) -> std::function<void()> {
+            try {
+                auto rows = FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
+                return [this, generation, column, order, rows = std::move(rows)]() mutable {
+                    if (generation == sortGeneration_) {
+                        pendingSort_.reset();
+                        applySort(column, order, std::move(rows));
+                        emit sortingChanged(false);
+                    }
+                };
+            } catch (const library::LibraryError&) {
+                // Read again on the window's thread, which tells the failure as every read does.
+                return [this, generation, column, order] {
+                    if (generation == sortGeneration_) {
+                        pendingSort_.reset();
+                        applySort(column, order, {});
+                        emit sortingChanged(false);
+                    }
+                };
+            }
+        });
+}
+
+void RecordTableModel::applySort(int column, Qt::SortOrder order, std::vector<RecordRow> first) {
     sortColumn_ = column;
     sortOrder_ = order;
     beginResetModel();
     pages_.clear();
     recentPages_.clear();
+    // The first pages as read in the new order; the last is short only at the tests' end.
+    const auto rows = static_cast<qlonglong>(first.size());
+    for (qlonglong start = 0; start < rows; start += kPageRows) {
+        const qlonglong end = std::min<qlonglong>(start + kPageRows, rows);
+        const int number = static_cast<int>(start / kPageRows);
+        pages_[number] = Page(std::make_move_iterator(first.begin() + start),
+                              std::make_move_iterator(first.begin() + end));
+        recentPages_.push_back(number);
+    }
     endResetModel();
+}
+
+bool RecordTableModel::sorting() const {
+    return pendingSort_.has_value();
+}
+
+void RecordTableModel::waitForSort() {
+    sortReads_.waitUntilIdle();
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {

@@ -2,16 +2,19 @@
 
 #include "library/RecordSelection.h"
 #include "library/TestList.h"
+#include "records/BackgroundRead.h"
 
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace varne::library {
@@ -63,6 +66,8 @@ public:
     // Rows per page read at once, and pages kept.
     static constexpr int kPageRows = 200;
     static constexpr std::size_t kKeptPages = 24;
+    // Pages read at once, off the window's thread, for a column that is not the time or the ID.
+    static constexpr int kSortedPages = 5;
 
     explicit RecordTableModel(QObject* parent = nullptr);
 
@@ -92,7 +97,12 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    // By the time or the ID at once; by another column once its first pages have been read off
+    // the window's thread (sorting() meanwhile, the rows shown until then stay).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    bool sorting() const;
+    // Lets the window's events run until a sort under way shows (for tests and benchmarks).
+    void waitForSort();
     // The rows' order (the column sorted, then the test order): the order an export of the rows
     // keeps.
     library::TestListOrder order() const;
@@ -108,6 +118,8 @@ signals:
     void readFailed(const QString& reason) const;
     // The tests selected have been counted: shownCount() is their number.
     void rowsCounted();
+    // A sort began reading its first rows (true), or shows them (false).
+    void sortingChanged(bool sorting);
 
 private:
     using Page = std::vector<RecordRow>;
@@ -122,6 +134,8 @@ private:
     void countInBackground();
     void countSlice();
     void takeCount(qlonglong counted);
+    static library::TestListOrder orderOf(int column, Qt::SortOrder order);
+    void applySort(int column, Qt::SortOrder order, std::vector<RecordRow> first);
 
     library::RecordLibrary* library_ = nullptr;
     library::RecordFilter filter_;
@@ -139,6 +153,10 @@ private:
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first
+    // The sort being read, and the reads of sorts (one more for each sort asked for).
+    std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
+    std::uint64_t sortGeneration_ = 0;
+    BackgroundRead sortReads_{this};
 };
 
 } // namespace varne::records

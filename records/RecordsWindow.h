@@ -73,10 +73,18 @@ public:
     RecordDetailPane& detailPane() { return detail_; }
     QTableView& table() { return table_; }
     MessageBar& messageBar() { return messages_; }
-    AssetTree& assetTree() { return tree_; }
+    // The tree and the due list as last read: their reads (off the window's thread) have been
+    // waited for.
+    AssetTree& assetTree() {
+        waitForAssetReads();
+        return tree_;
+    }
+    DueListDock& dueList() {
+        waitForAssetReads();
+        return due_;
+    }
     // Lets the window's events run until the tree and the due list show what was last read.
     void waitForAssetReads() { assets_.reads().waitUntilIdle(); }
-    DueListDock& dueList() { return due_; }
     DriftPlotDock& driftPlot() { return drift_; }
     LibraryChanges& changes() { return changes_; }
     BackgroundJob& jobs() { return jobs_; }

@@ -40,6 +40,9 @@ void StatusCounts::update() {
     } else if (filterBar_.scope().kind == AssetScope::Kind::Unassigned) {
         count += tr(" · of no asset");
     }
+    if (model_.sorting()) {
+        count += tr(" · sorting…");
+    }
     count_.setText(count);
     library_.setText(tr("Library: %1").arg(QString::fromStdString(library->location().describe())));
 }

@@ -28,6 +28,8 @@ constexpr int kRowsSearchedAfterReload = 1000;
 TableBrowser::TableBrowser(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {
     connect(&parts_.model, &RecordTableModel::readFailed, this, &TableBrowser::tellReadFailure);
     connect(&parts_.model, &RecordTableModel::rowsCounted, &parts_.status, &StatusCounts::update);
+    connect(&parts_.model, &RecordTableModel::sortingChanged, &parts_.status,
+            &StatusCounts::update);
     connect(&parts_.filterBar, &RecordFilterBar::filterChanged, this, &TableBrowser::applyFilter);
     connect(parts_.table.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TableBrowser::showCurrent);

@@ -973,6 +973,7 @@ TEST_P(RecordsAssetsTest, ANoteAddedInTheWindowIsTheOneVarneShowLists) {
 
     // Sorted by their notes, the test with a note comes first.
     window_.table().sortByColumn(records::RecordTableModel::NotesColumn, Qt::DescendingOrder);
+    window_.model().waitForSort();
     EXPECT_EQ(window_.model().rowAt(0)->fingerprint.left(10), id);
 }
 
@@ -1073,6 +1074,7 @@ TEST_P(RecordsAssetsTest, VerdictsAndAssessAgainAreThoseOfVarneHistoryAndAssess)
     verdicts.setCurrentIndex(0);
     EXPECT_EQ(model.rowCount(), 50);
     window_.table().sortByColumn(records::RecordTableModel::VerdictColumn, Qt::AscendingOrder);
+    window_.model().waitForSort();
     EXPECT_EQ(model.rowAt(0)->verdict, "fail");
     EXPECT_EQ(model.rowAt(model.rowCount() - 1)->verdict, "pass");
 

@@ -145,6 +145,7 @@ TEST_P(RecordsDesktopTest, TheFirstWindowFitsALaptopsScreenWithTheResultColumnIn
 
     // The two feeder relays read apart in the table.
     window_.table().sortByColumn(records::RecordTableModel::AssetColumn, Qt::DescendingOrder);
+    window_.model().waitForSort();
     shoot("records-1366x768");
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2b));

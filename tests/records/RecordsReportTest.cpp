@@ -63,6 +63,7 @@ TEST_P(RecordsReportTest, AnExportKeepsTheTablesOrder) {
     };
     for (const Sort& s : sorts) {
         table.sortByColumn(s.column, s.order);
+        window_.model().waitForSort();
         const QStringList shown = shownIds();
         ASSERT_EQ(shown.size(), 50);
         table.clearSelection();
@@ -87,6 +88,7 @@ TEST_P(RecordsReportTest, APdfOfTestsOfSeveralAssetsSaysEachRowsAssetAndItsFilte
     bar.kindBox()->setCurrentIndex(bar.kindBox()->findText("CT Test"));
     QTableView& table = window_.table();
     table.sortByColumn(records::RecordTableModel::AssetColumn, Qt::DescendingOrder);
+    window_.model().waitForSort();
     ASSERT_GT(window_.model().rowCount(), 20);
     // The first row is of the asset (sorted first), the last of none.
     const int last = window_.model().rowCount() - 1;

@@ -191,7 +191,11 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     QTableView& table = window_.table();
     table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::AscendingOrder);
     EXPECT_EQ(copiedRows(), oldestFirst);
+    // A column other than the time or the ID is read off the window's thread.
     table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
+    EXPECT_TRUE(window_.model().sorting());
+    window_.model().waitForSort();
+    EXPECT_FALSE(window_.model().sorting());
     const QStringList byTest = copiedRows();
     ASSERT_EQ(byTest.size(), newestFirst.size());
     for (int i = 1; i < byTest.size(); ++i) {
@@ -205,6 +209,13 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     }
     table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);
     EXPECT_EQ(copiedRows(), newestFirst);
+    // A filter changed while a sort is read shows its tests in the order asked for.
+    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
+    window_.model().reload();
+    EXPECT_FALSE(window_.model().sorting());
+    EXPECT_EQ(copiedRows(), byTest);
+    window_.model().waitForSort();
+    EXPECT_EQ(copiedRows(), byTest) << "the sort's late read is not shown over it";
 }
 
 TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGivesItsPages) {
