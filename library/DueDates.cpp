@@ -1,6 +1,7 @@
 #include "library/DueDates.h"
 
 #include "library/AssetPath.h"
+#include "library/AssetSummaries.h"
 #include "library/Assets.h"
 #include "library/DueRollUp.h"
 #include "library/LibraryStatement.h"
@@ -109,14 +110,12 @@ QString LatestCountedTestSql() {
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {
     // Every asset: a function's tests count for the asset it belongs to (RollUpDue), whatever
     // interval each has.
+    const AssetTestColumns columns = AssetTestColumnsOf(library);
     LibraryStatement q(library, QStringLiteral("SELECT a.id, a.path, a.path_folded, "
                                                "a.interval_months, ") +
-                                    LatestCountedTestSql() + QStringLiteral(", ") +
-                                    LatestTestSql() +
-                                    QStringLiteral(", a.parent_id, a.kind, CASE WHEN EXISTS "
-                                                   "(SELECT 1 FROM assignments o WHERE "
-                                                   "o.asset_id = a.id) THEN 1 ELSE 0 END "
-                                                   "FROM assets a"));
+                                    columns.counted + QStringLiteral(", ") + columns.latest +
+                                    QStringLiteral(", a.parent_id, a.kind, ") + columns.hasTests +
+                                    QStringLiteral(" FROM assets a") + columns.join);
     const QDate last = today.addDays(withinDays);
     struct Row {
         DueAsset due;
