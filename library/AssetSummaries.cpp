@@ -78,8 +78,9 @@ QStringList AssetSummariesCreate() {
         QStringLiteral("DELETE FROM asset_kind_latest_tests"),
         fillLatest(QString()),
         fillKinds(QString()),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON asset_kind_latest_tests (asset_id) "
-                       "WHERE failed = 1")
+        // The kinds that failed, all that the failed state reads, in the order it wants them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON asset_kind_latest_tests (asset_id, "
+                       "test_kind, tested_at) WHERE failed = 1")
             .arg(QLatin1String(kAssetSummariesIndex)),
     };
 }

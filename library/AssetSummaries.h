@@ -24,7 +24,7 @@ class RecordLibrary;
 // that lacks them (SchemaIndexes); a reader of such a library works the same out from the tests.
 
 // The index whose presence says the tables are there and made.
-inline constexpr const char* kAssetSummariesIndex = "asset_kind_latest_tests_failed";
+inline constexpr const char* kAssetSummariesIndex = "asset_kind_latest_tests_failed_kinds";
 
 // The statements that make the tables from the library's rows, the index last.
 QStringList AssetSummariesCreate();

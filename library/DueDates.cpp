@@ -197,8 +197,10 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
             // A failed asset by the date it failed on, the others by their due date.
             const std::optional<QDate>& date =
                 r.due.state == DueState::Failed ? r.due.countsFrom : r.due.due;
-            return std::tuple(static_cast<int>(r.due.state), !date.has_value(),
-                              date.value_or(QDate()).toJulianDay(), r.key);
+            // The key by reference: a copy for each comparison cost more than the rest.
+            return std::tuple<int, bool, qint64, const std::string&>(
+                static_cast<int>(r.due.state), !date.has_value(),
+                date.value_or(QDate()).toJulianDay(), r.key);
         };
         return order(a) < order(b);
     });

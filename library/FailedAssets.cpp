@@ -56,13 +56,13 @@ QString workedOutFailedKindsSql() {
 }
 
 // The same rows from the latest test of each asset and kind that the library keeps
-// (AssetSummaries.h): only those that failed are read.
+// (AssetSummaries.h): only those that failed are read, along their own index, each joined to the
+// expectations of its kind (the cross join keeps SQLite from reading every expectation instead).
+// A kept test that failed a check has a failed verdict, which the program makes from its checks.
 const QString kKeptFailedKindsSql = QStringLiteral(
-    "SELECT l.asset_id, MIN(e.test_kind), l.tested_at FROM asset_kind_latest_tests l JOIN assets "
-    "fa ON fa.id = l.asset_id JOIN expectations e ON e.asset_id = l.asset_id AND "
-    "LOWER(e.test_kind) = l.test_kind WHERE l.failed = 1 AND EXISTS (SELECT 1 FROM verdicts f "
-    "JOIN assignments fs ON fs.record_id = f.record_id AND fs.asset_id = f.asset_id WHERE "
-    "f.asset_id = l.asset_id AND fs.asset_id = l.asset_id AND f.verdict = 'fail') GROUP BY "
+    "SELECT l.asset_id, MIN(e.test_kind), l.tested_at FROM asset_kind_latest_tests l CROSS JOIN "
+    "expectations e WHERE l.failed = 1 AND e.asset_id = l.asset_id AND LOWER(e.test_kind) = "
+    "l.test_kind AND EXISTS (SELECT 1 FROM assets fa WHERE fa.id = l.asset_id) GROUP BY "
     "l.asset_id, l.test_kind, l.tested_at");
 
 } // namespace
