@@ -58,11 +58,28 @@ std::optional<DueState> StateOf(const AssetOverview& asset, const QDate& today, 
     return std::nullopt;
 }
 
+std::string IsoDateText(const QDate& date) {
+    const int year = date.year();
+    if (!date.isValid() || year < 0 || year > 9999) {
+        return date.toString(Qt::ISODate).toStdString();
+    }
+    std::string text = "0000-00-00";
+    const auto put = [&text](std::size_t end, int value, int digits) {
+        for (int i = 0; i < digits; ++i, value /= 10) {
+            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(3, year, 4);
+    put(6, date.month(), 2);
+    put(9, date.day(), 2);
+    return text;
+}
+
 std::string LatestTestText(const std::optional<LatestTest>& latest) {
     if (!latest) {
         return "-";
     }
-    return latest->date.toString(Qt::ISODate).toStdString() + " (" +
+    return IsoDateText(latest->date) + " (" +
            std::string(assessment::VerdictText(latest->verdict)) + ")";
 }
 
