@@ -7,6 +7,7 @@
 
 #include "base/CNumberConventions.h"
 #include "library/AssetPath.h"
+#include "library/AssetSummaries.h"
 #include "library/Assets.h"
 #include "library/Assignments.h"
 #include "library/DueDates.h"
@@ -218,6 +219,8 @@ void build(RecordLibrary& library) {
     for (const QString& index : indexes) {
         varne::library::WriteStatement(library, index);
     }
+    // The rows written as they are: the summaries the program keeps of them made from them.
+    varne::library::RebuildAssetSummaries(library);
     varne::library::WriteStatement(library, QStringLiteral("COMMIT"));
     QSqlQuery(library.database()).exec(QStringLiteral("ANALYZE"));
     std::printf("built the library in %.1f s\n", static_cast<double>(clock.elapsed()) / 1000);

@@ -36,7 +36,7 @@ std::string orDash(const std::string& text) {
 }
 
 std::string dateText(const std::optional<QDate>& date) {
-    return date ? date->toString(Qt::ISODate).toStdString() : "-";
+    return date ? library::IsoDateText(*date) : "-";
 }
 
 // One asset of the tree: path, kind, serial number, number of tests, latest test with its

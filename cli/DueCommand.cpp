@@ -19,7 +19,7 @@ constexpr int kDefaultWithinDays = 30;
 constexpr int kLongestWithinDays = 36600;
 
 std::string dateText(const std::optional<QDate>& date) {
-    return date ? date->toString(Qt::ISODate).toStdString() : "-";
+    return date ? library::IsoDateText(*date) : "-";
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "cli/CommandUsage.h"
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
+#include "library/AssetSummaries.h"
 #include "library/EditRefused.h"
 #include "library/LibraryBackup.h"
 #include "library/LibraryCheck.h"
 #include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/Schema.h"
 #include "report/files/FileNameText.h"
 #include "report/files/OutputFile.h"
@@ -84,7 +86,8 @@ int runLibrary(const QStringList& arguments) {
         "the library's storage and the program's own checks that its rows hold together (every "
         "assignment's test and asset, every verdict's test and asset, every check's rule are "
         "there...), one line for each kind of problem with its count. upgrade: brings a library "
-        "of an earlier program to this program's schema (reading commands leave it as it is).\n"
+        "of an earlier program to this program's schema (reading commands leave it as it is), and "
+        "makes the summary of each asset's tests that the library keeps again.\n"
         "Exit status: 0 done (check: no problem found), 1 bad usage or FILE already there, 5 the "
         "library cannot be opened, read or written, or check found problems.");
     parser.addHelpOption();
@@ -137,6 +140,10 @@ int runLibrary(const QStringList& arguments) {
             return backUp(*library, output, usage);
         }
         if (upgrade) {
+            // Made again whole: a program that did not know them may have changed the tests.
+            library::EditTransaction edit(*library);
+            library::RebuildAssetSummaries(*library);
+            edit.commit();
             if (library->foundSchemaVersion() < library::kSchemaVersion) {
                 std::printf("Upgraded the record library %s from schema version %d to %d.\n",
                             library->location().describe().c_str(), library->foundSchemaVersion(),

@@ -307,6 +307,14 @@ private:
         forget(stale);
         deleteChecks_.run(replaced);
 
+        std::vector<std::int64_t> assets;
+        for (const Candidate& c : candidates) {
+            if (c.assetId) {
+                assets.push_back(*c.assetId);
+            }
+        }
+        library_.noteAssetsChanged(assets);
+
         std::vector<std::vector<Check>> checksOf(candidates.size());
         for (std::size_t n = 0; n < candidates.size(); ++n) {
             const Candidate& c = candidates[n];

@@ -1,6 +1,7 @@
 #include "library/Assets.h"
 
 #include "library/AssetSelection.h"
+#include "library/AssetSummaries.h"
 #include "library/DueDates.h"
 #include "library/DueRollUp.h"
 #include "library/EditRefused.h"
@@ -448,6 +449,7 @@ void RemoveAssetsAsLeft(RecordLibrary& library, std::span<const AssetState> stat
         }
         ids.push_back(now->id);
     }
+    library.noteAssetsChanged(ids);
     // The deepest first: no asset is removed before the assets below it.
     for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
         const QVariantList value{static_cast<qlonglong>(*id)};
@@ -476,6 +478,7 @@ std::size_t RemoveAsset(RecordLibrary& library, const AssetPath& path) {
     // The deepest first: no asset is removed before the assets below it. Its expectations go
     // with it (no test of it is left to be assessed on them).
     for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        library.noteAssetsChanged(std::span(&member->id, 1));
         const QVariantList id{static_cast<qlonglong>(member->id)};
         WriteStatement(library, QStringLiteral("DELETE FROM expectations WHERE asset_id = ?"), id);
         WriteStatement(library, QStringLiteral("DELETE FROM assets WHERE id = ?"), id);
@@ -491,12 +494,11 @@ std::vector<AssetOverview> ListAssets(RecordLibrary& library,
         requireAsset(library, *under);
         top = under->key();
     }
-    LibraryStatement q(library, QStringLiteral("SELECT ") + kAssetColumns +
-                                    QStringLiteral(", a.path_folded, "
-                                                   "(SELECT COUNT(*) FROM assignments s "
-                                                   "WHERE s.asset_id = a.id), ") +
-                                    LatestCountedTestSql() + QStringLiteral(", ") +
-                                    LatestTestSql() + QStringLiteral(" FROM assets a"));
+    const AssetTestColumns columns = AssetTestColumnsOf(library);
+    LibraryStatement q(
+        library, QStringLiteral("SELECT ") + kAssetColumns + QStringLiteral(", a.path_folded, ") +
+                     columns.tests + QStringLiteral(", ") + columns.counted + QStringLiteral(", ") +
+                     columns.latest + QStringLiteral(" FROM assets a") + columns.join);
     struct Row {
         std::vector<std::string> levels;
         AssetOverview overview;

@@ -124,6 +124,11 @@ void writeAssignments(RecordLibrary& library, const Asset& target, const std::ve
                       const std::vector<Change>& moved, const std::string& user) {
     const Asset* asset = &target;
     const QString now = UtcNowText();
+    std::vector<std::int64_t> changed{target.id};
+    for (const Change& c : moved) {
+        changed.push_back(c.from->assetId);
+    }
+    library.noteAssetsChanged(changed);
     constexpr std::size_t kColumns = 4;
     inPieces(added.size(), kValuesPerStatement / kColumns,
              [&](std::size_t first, std::size_t count) {
@@ -152,9 +157,12 @@ void writeAssignments(RecordLibrary& library, const Asset& target, const std::ve
 void writeUnassignments(RecordLibrary& library, const std::vector<Change>& removed,
                         const std::string& user) {
     std::vector<std::int64_t> ids;
+    std::vector<std::int64_t> assets;
     for (const Change& change : removed) {
         ids.push_back(change.test->recordId);
+        assets.push_back(change.from->assetId);
     }
+    library.noteAssetsChanged(assets);
     ForgetVerdicts(library, ids);
     forRecords(library, QStringLiteral("DELETE FROM assignments WHERE record_id IN"), {}, removed);
     keepChanges(library, removed, user);

@@ -1,6 +1,7 @@
 #include "library/DueDates.h"
 
 #include "library/AssetPath.h"
+#include "library/AssetSummaries.h"
 #include "library/Assets.h"
 #include "library/DueRollUp.h"
 #include "library/LibraryStatement.h"
@@ -57,11 +58,28 @@ std::optional<DueState> StateOf(const AssetOverview& asset, const QDate& today, 
     return std::nullopt;
 }
 
+std::string IsoDateText(const QDate& date) {
+    const int year = date.year();
+    if (!date.isValid() || year < 0 || year > 9999) {
+        return date.toString(Qt::ISODate).toStdString();
+    }
+    std::string text = "0000-00-00";
+    const auto put = [&text](std::size_t end, int value, int digits) {
+        for (int i = 0; i < digits; ++i, value /= 10) {
+            text[end - static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+        }
+    };
+    put(3, year, 4);
+    put(6, date.month(), 2);
+    put(9, date.day(), 2);
+    return text;
+}
+
 std::string LatestTestText(const std::optional<LatestTest>& latest) {
     if (!latest) {
         return "-";
     }
-    return latest->date.toString(Qt::ISODate).toStdString() + " (" +
+    return IsoDateText(latest->date) + " (" +
            std::string(assessment::VerdictText(latest->verdict)) + ")";
 }
 
@@ -109,14 +127,12 @@ QString LatestCountedTestSql() {
 std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int withinDays) {
     // Every asset: a function's tests count for the asset it belongs to (RollUpDue), whatever
     // interval each has.
+    const AssetTestColumns columns = AssetTestColumnsOf(library);
     LibraryStatement q(library, QStringLiteral("SELECT a.id, a.path, a.path_folded, "
                                                "a.interval_months, ") +
-                                    LatestCountedTestSql() + QStringLiteral(", ") +
-                                    LatestTestSql() +
-                                    QStringLiteral(", a.parent_id, a.kind, CASE WHEN EXISTS "
-                                                   "(SELECT 1 FROM assignments o WHERE "
-                                                   "o.asset_id = a.id) THEN 1 ELSE 0 END "
-                                                   "FROM assets a"));
+                                    columns.counted + QStringLiteral(", ") + columns.latest +
+                                    QStringLiteral(", a.parent_id, a.kind, ") + columns.hasTests +
+                                    QStringLiteral(" FROM assets a") + columns.join);
     const QDate last = today.addDays(withinDays);
     struct Row {
         DueAsset due;
@@ -198,8 +214,10 @@ std::vector<DueAsset> DueAssets(RecordLibrary& library, const QDate& today, int 
             // A failed asset by the date it failed on, the others by their due date.
             const std::optional<QDate>& date =
                 r.due.state == DueState::Failed ? r.due.countsFrom : r.due.due;
-            return std::tuple(static_cast<int>(r.due.state), !date.has_value(),
-                              date.value_or(QDate()).toJulianDay(), r.key);
+            // The key by reference: a copy for each comparison cost more than the rest.
+            return std::tuple<int, bool, qint64, const std::string&>(
+                static_cast<int>(r.due.state), !date.has_value(),
+                date.value_or(QDate()).toJulianDay(), r.key);
         };
         return order(a) < order(b);
     });

@@ -46,6 +46,10 @@ struct LatestTest {
     assessment::Verdict verdict = assessment::Verdict::NotAssessed;
 };
 
+// The date as YYYY-MM-DD, as QDate::toString(Qt::ISODate) writes it: a list of thousands of
+// assets writes several dates a line, where Qt's own formatting cost more than the rest.
+std::string IsoDateText(const QDate& date);
+
 // "2026-06-12 (fail)", "2026-06-12 (not assessed)"; "-" for none.
 std::string LatestTestText(const std::optional<LatestTest>& latest);
 

@@ -1,5 +1,6 @@
 #include "library/FailedAssets.h"
 
+#include "library/AssetSummaries.h"
 #include "library/Assets.h"
 #include "library/LibraryStatement.h"
 
@@ -38,6 +39,32 @@ QString latestOfKindSql(bool dated) {
            QStringLiteral("s.record_id DESC LIMIT 1)");
 }
 
+// The rows of FailedAssets worked out from the tests: asset, kind, the time of its latest test.
+QString workedOutFailedKindsSql() {
+    return QStringLiteral("SELECT l.asset_id, l.kind, t.tested_at FROM (SELECT k.asset_id, k.kind, "
+                          "COALESCE(") +
+           latestOfKindSql(true) + QStringLiteral(", ") + latestOfKindSql(false) +
+           QStringLiteral(
+               ") AS latest FROM (SELECT e.asset_id, MIN(e.test_kind) AS kind FROM expectations "
+               "e WHERE e.asset_id IN (SELECT fa.id FROM assets fa WHERE EXISTS (SELECT 1 FROM "
+               "verdicts f JOIN assignments fs ON fs.record_id = f.record_id AND fs.asset_id = "
+               "f.asset_id WHERE f.asset_id = fa.id AND fs.asset_id = fa.id AND f.verdict = "
+               "'fail')) GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
+               "t.record_id = l.latest WHERE EXISTS (SELECT 1 FROM checks c JOIN check_rules r "
+               "ON r.id = c.rule_id WHERE c.record_id = t.record_id AND c.verdict = 'fail' AND "
+               "LOWER(r.test_kind) = LOWER(l.kind))");
+}
+
+// The same rows from the latest test of each asset and kind that the library keeps
+// (AssetSummaries.h): only those that failed are read, along their own index, each joined to the
+// expectations of its kind (the cross join keeps SQLite from reading every expectation instead).
+// A kept test that failed a check has a failed verdict, which the program makes from its checks.
+const QString kKeptFailedKindsSql = QStringLiteral(
+    "SELECT l.asset_id, MIN(e.test_kind), l.tested_at FROM asset_kind_latest_tests l CROSS JOIN "
+    "expectations e WHERE l.failed = 1 AND e.asset_id = l.asset_id AND LOWER(e.test_kind) = "
+    "l.test_kind AND EXISTS (SELECT 1 FROM assets fa WHERE fa.id = l.asset_id) GROUP BY "
+    "l.asset_id, l.test_kind, l.tested_at");
+
 } // namespace
 
 std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& library) {
@@ -46,20 +73,8 @@ std::unordered_map<std::int64_t, FailedKinds> FailedAssets(RecordLibrary& librar
     // there. Whether an asset has a failed test is asked of each asset along the index of
     // failed verdicts by asset (or of its tests by time, where that index is not yet made):
     // never by reading every verdict.
-    LibraryStatement q(
-        library,
-        QStringLiteral("SELECT l.asset_id, l.kind, t.tested_at FROM (SELECT k.asset_id, k.kind, "
-                       "COALESCE(") +
-            latestOfKindSql(true) + QStringLiteral(", ") + latestOfKindSql(false) +
-            QStringLiteral(
-                ") AS latest FROM (SELECT e.asset_id, MIN(e.test_kind) AS kind FROM expectations "
-                "e WHERE e.asset_id IN (SELECT fa.id FROM assets fa WHERE EXISTS (SELECT 1 FROM "
-                "verdicts f JOIN assignments fs ON fs.record_id = f.record_id AND fs.asset_id = "
-                "f.asset_id WHERE f.asset_id = fa.id AND fs.asset_id = fa.id AND f.verdict = "
-                "'fail')) GROUP BY e.asset_id, LOWER(e.test_kind)) k) l JOIN assignments t ON "
-                "t.record_id = l.latest WHERE EXISTS (SELECT 1 FROM checks c JOIN check_rules r "
-                "ON r.id = c.rule_id WHERE c.record_id = t.record_id AND c.verdict = 'fail' AND "
-                "LOWER(r.test_kind) = LOWER(l.kind))"));
+    LibraryStatement q(library, HasAssetSummaries(library) ? kKeptFailedKindsSql
+                                                           : workedOutFailedKindsSql());
     std::unordered_map<std::int64_t, FailedKinds> out;
     while (q.next()) {
         FailedKinds& failed = out[q.value(0).toLongLong()];

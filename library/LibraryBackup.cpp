@@ -1,6 +1,7 @@
 #include "library/LibraryBackup.h"
 
 #include "base/PathText.h"
+#include "library/AssetSummaries.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SqlDialect.h"
@@ -217,6 +218,8 @@ void copyTables(RecordLibrary& library, const fs::path& partial, const fs::path&
                 failRead(cursor);
             }
         }
+        // Made again from the rows copied, whether the library kept them or not.
+        RebuildAssetSummaries(copy);
         exec(to, QStringLiteral("COMMIT"), output);
         QSqlQuery(from).exec(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "library/LibraryCheck.h"
 
+#include "library/AssetSummaries.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -173,6 +174,16 @@ LibraryCheckResult CheckLibrary(RecordLibrary& library) {
         if (bad > 0) {
             result.problems.push_back(
                 {bad, std::to_string(bad) + " " + (bad == 1 ? rule.one : rule.many)});
+        }
+    }
+    if (result.problems.empty()) {
+        // Made from the rows above: compared with them once they hold together.
+        if (const long long stale = StaleAssetSummaryRows(library); stale > 0) {
+            result.problems.push_back(
+                {stale, std::to_string(stale) +
+                            (stale == 1 ? " row of the assets' kept summaries differs"
+                                        : " rows of the assets' kept summaries differ") +
+                            " from their tests (varne library upgrade makes them again)"});
         }
     }
     result.tests = count(QStringLiteral("SELECT COUNT(*) FROM records"));

@@ -1,5 +1,6 @@
 #include "library/LibraryStatement.h"
 
+#include "library/AssetSummaries.h"
 #include "library/ChangeWait.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
@@ -149,6 +150,7 @@ void RowInserter::flush() {
 }
 
 EditTransaction::EditTransaction(RecordLibrary& library) : library_(library) {
+    library.takeChangedAssets(); // of an edit before that did not commit
     if (const auto error = BeginSerial(library.database(), library.dialect().beginEdit())) {
         ThrowStatementError(library.location(), LibraryStatement::Purpose::Write, *error);
     }
@@ -156,11 +158,13 @@ EditTransaction::EditTransaction(RecordLibrary& library) : library_(library) {
 
 EditTransaction::~EditTransaction() {
     if (open_) {
+        library_.takeChangedAssets();
         QSqlQuery(library_.database()).exec(QStringLiteral("ROLLBACK"));
     }
 }
 
 void EditTransaction::commit() {
+    RefreshAssetSummaries(library_, library_.takeChangedAssets());
     QSqlQuery query(library_.database());
     if (!query.exec(QStringLiteral("COMMIT"))) {
         ThrowStatementError(library_.location(), LibraryStatement::Purpose::Write,

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace varne::library {
 
@@ -74,6 +76,17 @@ public:
     // then read an old snapshot, or a torn library, once other programs write. A program that
     // reads the library for a long time closes its connection between uses.
     void closeUntilUsed();
+    // The assets whose tests, assignments or verdicts the edit under way changed: their kept
+    // summaries (AssetSummaries.h) are made again when it commits, and forgotten when it does
+    // not.
+    void noteAssetsChanged(std::span<const std::int64_t> assetIds) {
+        changedAssets_.insert(assetIds.begin(), assetIds.end());
+    }
+    std::vector<std::int64_t> takeChangedAssets() {
+        std::vector<std::int64_t> ids(changedAssets_.begin(), changedAssets_.end());
+        changedAssets_.clear();
+        return ids;
+    }
     // Called each time database() opens the connection again (to close it when done).
     void setReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
@@ -103,6 +116,7 @@ private:
     std::unique_ptr<Statements> statements_;
     bool closed_ = false;
     std::function<void()> reopened_;
+    std::set<std::int64_t> changedAssets_;
 };
 
 } // namespace varne::library

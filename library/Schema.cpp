@@ -1,5 +1,7 @@
 #include "library/Schema.h"
 
+#include "library/AssetSummaries.h"
+
 namespace varne::library {
 
 std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect) {
@@ -190,6 +192,9 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
          {QStringLiteral("CREATE INDEX IF NOT EXISTS verdicts_failed_by_asset ON verdicts "
                          "(asset_id, record_id) WHERE verdict = 'fail'")},
          2},
+        // What the asset list, the due list and the tree want of each asset's tests, a row an
+        // asset (and test kind), kept up to date by every edit: made once from the tests.
+        {kAssetSummariesIndex, AssetSummariesCreate(), 2},
         // The downloads that held a test, in their order: the window's downloads column.
         {"download_records_by_record_download",
          {QStringLiteral("CREATE INDEX IF NOT EXISTS download_records_by_record_download ON "

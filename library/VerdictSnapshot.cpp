@@ -1,6 +1,7 @@
 #include "library/VerdictSnapshot.h"
 
 #include "library/LibraryStatement.h"
+#include "library/RecordLibrary.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -76,6 +77,11 @@ void RestoreVerdicts(RecordLibrary& library, const VerdictSnapshot& snapshot) {
             assetOf.emplace(held.value(0).toLongLong(), held.value(1).toLongLong());
         }
     });
+    std::vector<std::int64_t> assets;
+    for (const auto& [test, asset] : assetOf) {
+        assets.push_back(asset);
+    }
+    library.noteAssetsChanged(assets);
     std::unordered_map<std::int64_t, std::int64_t> snapshotAsset;
     for (const auto& v : snapshot.verdicts) {
         snapshotAsset.emplace(v.recordId, v.assetId);

@@ -1,5 +1,7 @@
 #include "floors/BenchEngine.h"
 
+#include "library/AssetSummaries.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 
 #include <QDir>
@@ -212,43 +214,54 @@ bool BenchPostgres::copyTables(const QString& source, std::initializer_list<cons
     return true;
 }
 
-// The tables of the SQLite library copied as they are (the verdicts, checks and rules are made
-// by varne assess), with the program's own schema made by opening the library for writing.
+// The tables of the SQLite library copied as they are (the verdicts, checks and rules as varne
+// assess left them there), with the program's own schema made by opening the library for
+// writing and the summaries it keeps of the tests made from the rows copied.
 bool BenchPostgres::load(const QString& source) {
     { library::RecordLibrary made(engine_.location, library::RecordLibrary::Access::Write); }
-    const ProcessRun counted =
-        engine_.client("SELECT COUNT(*) FROM records", ClientFormat::List, true);
-    if (counted.output.trimmed() != "0") {
-        std::printf("reusing the PostgreSQL library of %s tests\n",
-                    counted.output.trimmed().constData());
-        // The stored verdicts, checks and rules as varne assess left them on SQLite.
-        if (engine_.client("SELECT COUNT(*) FROM verdicts", ClientFormat::List, true)
-                .output.trimmed() == "0") {
-            if (!copyTables(source, {"check_rules", "verdicts", "checks"})) {
-                return false;
-            }
-            engine_.client("SELECT setval(pg_get_serial_sequence('check_rules', 'id'), (SELECT "
-                           "MAX(id) FROM check_rules));\nVACUUM ANALYZE;\n",
-                           ClientFormat::List);
-        }
-        return true;
-    }
+    const auto countOf = [this](const char* table) {
+        return engine_
+            .client(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)).toUtf8(),
+                    ClientFormat::List, true)
+            .output.trimmed();
+    };
+    QByteArray sequences;
     QElapsedTimer clock;
     clock.start();
-    if (!copyTables(source,
-                    {"downloads", "records", "quantities", "curve_points", "download_records",
-                     "assets", "assignments", "assignment_changes", "notes", "expectations"})) {
-        return false;
+    if (const QByteArray tests = countOf("records"); tests != "0") {
+        std::printf("reusing the PostgreSQL library of %s tests\n", tests.constData());
+    } else {
+        if (!copyTables(source,
+                        {"downloads", "records", "quantities", "curve_points", "download_records",
+                         "assets", "assignments", "assignment_changes", "notes", "expectations"})) {
+            return false;
+        }
+        for (const char* table :
+             {"downloads", "records", "assets", "assignment_changes", "notes", "expectations"}) {
+            sequences += QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), "
+                                        "(SELECT MAX(id) FROM %1));\n")
+                             .arg(QLatin1String(table))
+                             .toUtf8();
+        }
     }
-    QByteArray sequences;
-    for (const char* table :
-         {"downloads", "records", "assets", "assignment_changes", "notes", "expectations"}) {
-        sequences += QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'id'), "
-                                    "(SELECT MAX(id) FROM %1));\n")
-                         .arg(QLatin1String(table))
-                         .toUtf8();
+    if (countOf("verdicts") == "0") {
+        if (!copyTables(source, {"check_rules", "verdicts", "checks"})) {
+            return false;
+        }
+        sequences += "SELECT setval(pg_get_serial_sequence('check_rules', 'id'), (SELECT MAX(id) "
+                     "FROM check_rules));\n";
     }
-    engine_.client(sequences + "VACUUM ANALYZE;\n", ClientFormat::List);
+    if (sequences.isEmpty()) {
+        return true;
+    }
+    engine_.client(sequences, ClientFormat::List);
+    {
+        library::RecordLibrary made(engine_.location, library::RecordLibrary::Access::Write);
+        library::EditTransaction edit(made);
+        library::RebuildAssetSummaries(made);
+        edit.commit();
+    }
+    engine_.client("VACUUM ANALYZE;\n", ClientFormat::List);
     std::printf("loaded the PostgreSQL library from %s in %.1f s\n", qPrintable(source),
                 static_cast<double>(clock.elapsed()) / 1000);
     return true;

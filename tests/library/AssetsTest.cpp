@@ -128,6 +128,16 @@ TEST(DueDate, TheSameDayOfTheMonthOrItsLastDay) {
     }
 }
 
+// The lists' own date formatting writes what Qt's does, to the edges of four-digit years.
+TEST(DueDate, DatesAreWrittenAsQtWritesThem) {
+    for (const QDate& date :
+         {QDate(2026, 11, 30), QDate(2027, 2, 28), QDate(1, 1, 1), QDate(999, 12, 31),
+          QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(-5, 6, 7), QDate(0, 1, 1), QDate()}) {
+        EXPECT_EQ(library::IsoDateText(date), date.toString(Qt::ISODate).toStdString())
+            << date.toJulianDay();
+    }
+}
+
 class AssetsTest : public EngineTest {
 protected:
     void SetUp() override {

@@ -1,4 +1,9 @@
 #include "LibraryCommandTest.h"
+#include "library/AssetSummaries.h"
+#include "library/Assets.h"
+#include "library/LibraryStatement.h"
+#include "library/RecordLibrary.h"
+#include "library/VerdictSnapshot.h"
 #include "report/image/ReportImageBuilder.h"
 #include "report/image/TestCatalogue.h"
 #include "support/PdfFiles.h"
@@ -7,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <utility>
@@ -181,6 +188,128 @@ TEST_P(AttentionCommandsTest, AnAssetWhoseLatestTestOfAKindFailedIsListedFirstAs
                    "Dana Reyes"});
     EXPECT_TRUE(normalisedLines(pdfText(path("other.pdf"))).contains(hair))
         << pdfText(path("other.pdf")).toStdString();
+}
+
+// What the library keeps of each asset's tests (the counts, the latest tests, the latest test of
+// each kind and whether it failed) follows every change that can alter it: after each, the
+// library's check finds it as the tests give it, and the due list and the asset list read the
+// same from it as from the tests themselves.
+TEST_P(AttentionCommandsTest, TheKeptSummaryOfTheAssetsTestsFollowsEveryChange) {
+    using namespace testcode;
+    saveDownloadOf("day.bin", {
+                                  {CtTest, CtExcitationCurve, 0, 5, 9},
+                                  {CtTest, CtWindingResistance, 250, 5, 10},
+                                  {PickUp, 0, 1.0F, 3, 9},
+                                  {PickUp, 0, 1.2F, 4, 9},
+                                  {PickUp, 0, kJustAbove, 4, 11},
+                                  {PickUp, 0, 1.01F, 6, 11},
+                              });
+    saveDownloadOf("later.bin", {
+                                    {PickUp, 0, 1.3F, 8, 9},
+                                    {PickUp, 0, 1.0F, 9, 9},
+                                    {CtTest, CtWindingResistance, 400, 7, 9},
+                                });
+    ASSERT_EQ(varne("import", {"day.bin"}).exitCode, 0);
+    const QString ct = "North/Bay 3/CT";
+    const QString relay = "North/Bay 3/Relay";
+    const QString stage = relay + "/I>";
+    const QString other = "North/Bay 4/Relay";
+    run("asset", {"add", ct, "--kind", "ct", "--interval", "24"});
+    run("asset", {"add", relay, "--kind", "relay", "--interval", "12"});
+    run("asset", {"add", stage, "--kind", "function"});
+    run("asset", {"add", other, "--kind", "relay", "--interval", "12"});
+    run("expect", {ct, "--test-kind", "excitation", "--quantity", "Knee voltage", "--min", "120V"});
+    run("expect", {ct, "--test-kind", "WINDING", "--quantity", "Resistance", "--max", "300mohm"});
+    for (const QString& asset : {stage, other}) {
+        run("expect", {asset, "--test-kind", "pick up", "--quantity", "Pick up", "--nominal", "1A",
+                       "--tolerance", "5%"});
+    }
+
+    const QStringList due{"--today", "2027-01-10", "--within", "400"};
+    const auto readings = [&] { return std::pair(run("due", due), run("asset", {"list"})); };
+    const auto setMarker = [&](bool present) {
+        if (present) {
+            run("library", {"upgrade"});
+            return;
+        }
+        // Without the index that marks them made, the readers work it all out from the tests.
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        QSqlQuery sql(library.database());
+        ASSERT_TRUE(sql.exec(
+            QStringLiteral("DROP INDEX %1").arg(QLatin1String(library::kAssetSummariesIndex))))
+            << sql.lastError().text().toStdString();
+    };
+    const auto expectKept = [&](const std::string& step) {
+        const ProcessResult check = varne("library", {"check"});
+        EXPECT_EQ(check.exitCode, 0) << step << ": " << check.out.constData();
+        const auto kept = readings();
+        setMarker(false);
+        EXPECT_EQ(readings(), kept) << step;
+        setMarker(true);
+    };
+
+    expectKept("assets without tests");
+    assignSlots(ct, {idOf(5, 9), idOf(5, 10)});
+    assignSlots(stage, {idOf(3, 9), idOf(4, 9)});
+    assignSlots(other, {idOf(4, 11), idOf(6, 11)});
+    ASSERT_TRUE(run("due", due).contains("failed | 2028-11-05 | North/Bay 3/CT"));
+    expectKept("assigned");
+    run("assign", {stage, "--test", idOf(6, 11), "--move"});
+    expectKept("moved");
+    run("unassign", {"--test", idOf(5, 9)});
+    EXPECT_FALSE(run("due", due).contains("failed | 2028-11-05 | North/Bay 3/CT"))
+        << "the knee point that failed is no longer the CT's";
+    expectKept("unassigned");
+    run("import", {"--asset", ct, "later.bin"});
+    expectKept("imported to an asset");
+    run("expect", {other, "--test-kind", "pick up", "--quantity", "Pick up", "--max", "1.1A"});
+    expectKept("an expectation added");
+    run("assess", {"--asset", "North"});
+    expectKept("assessed");
+    run("expect", {ct, "--remove", "2"});
+    expectKept("an expectation removed");
+    run("assess", {"--all"});
+    expectKept("all assessed");
+
+    // The window assesses an asset's tests again and takes that back.
+    run("expect", {stage, "--test-kind", "pick up", "--quantity", "Pick up", "--min", "1.25A"});
+    library::AssetAssessment assessed;
+    {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        std::string error;
+        const auto path = library::AssetPath::parse(stage.toStdString(), error);
+        ASSERT_TRUE(path) << error;
+        assessed = library::AssessAssetTests(library, library::FindAsset(library, *path)->id);
+    }
+    const QString afterAssessing = run("due", due);
+    expectKept("assessed in the window");
+    {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        library::EditTransaction edit(library);
+        library::RestoreVerdicts(library, assessed.before);
+        edit.commit();
+    }
+    EXPECT_NE(run("due", due), afterAssessing) << "the relay's stage failed only on the new rule";
+    expectKept("an assessment taken back");
+
+    run("unassign", {"--asset", "North/Bay 4"});
+    expectKept("tests taken off an asset");
+    run("asset", {"remove", "North/Bay 4"});
+    expectKept("an asset removed");
+
+    // Rows changed behind the program's back are found, and made again by an upgrade.
+    {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        QSqlQuery sql(library.database());
+        ASSERT_TRUE(sql.exec("UPDATE asset_kind_latest_tests SET failed = 1 - failed"))
+            << sql.lastError().text().toStdString();
+    }
+    const ProcessResult stale = varne("library", {"check"});
+    EXPECT_EQ(stale.exitCode, 5);
+    EXPECT_TRUE(stale.out.contains("rows of the assets' kept summaries differ from their tests"))
+        << stale.out.constData();
+    run("library", {"upgrade"});
+    EXPECT_EQ(varne("library", {"check"}).exitCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AttentionCommandsTest,

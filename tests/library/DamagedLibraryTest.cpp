@@ -1,6 +1,7 @@
 // A library whose file was damaged (pages overwritten by noise, as a bad sector or a half-copied
 // file leaves it): every command that reads its rows fails, and none passes a shortened
-// selection for the whole one.
+// selection for the whole one. The due list and the asset list read the small summary the
+// library keeps of each asset's tests: where the noise missed it, they give the whole answer.
 #include "LibraryCommandTest.h"
 #include "MadeTests.h"
 #include "library/LibraryError.h"
@@ -11,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace varne::test {
 namespace {
@@ -45,13 +48,23 @@ protected:
         ASSERT_EQ(lines.size(), kTests);
         middleId_ = lines[kTests / 2].section(' ', 0, 0);
         ASSERT_EQ(varne("note", {middleId_, "checked"}).exitCode, 0);
+        for (const QStringList& arguments : summaryReadings()) {
+            const ProcessResult read = varne(arguments.front(), arguments.mid(1));
+            ASSERT_EQ(read.exitCode, 0) << read.err.data();
+            undamaged_.push_back(read.out);
+        }
         ASSERT_FALSE(QFileInfo::exists(libraryUrl() + "-wal"));
         ASSERT_TRUE(overwritePagesWithNoise(libraryUrl()));
         before_ = readFile(libraryUrl());
     }
 
+    static std::vector<QStringList> summaryReadings() {
+        return {{"due", "--today", "2027-12-01"}, {"asset", "list"}};
+    }
+
     QString middleId_;
     QByteArray before_;
+    std::vector<QByteArray> undamaged_; // of summaryReadings(), before the damage
 };
 
 TEST_P(DamagedLibraryTest, EveryCommandThatReadsRowsFailsAndChangesNothing) {
@@ -59,6 +72,7 @@ TEST_P(DamagedLibraryTest, EveryCommandThatReadsRowsFailsAndChangesNothing) {
         QStringList arguments;
         QString output; // the file the command would write
     };
+    const std::vector<QStringList> summaries = summaryReadings();
     const Case cases[] = {
         {{"history"}, {}},
         {{"history", "--kind", "overcurrent"}, {}},
@@ -70,15 +84,22 @@ TEST_P(DamagedLibraryTest, EveryCommandThatReadsRowsFailsAndChangesNothing) {
         {{"unassign", "--all"}, {}},
         {{"assess", "--kind", "pick"}, {}},
         {{"assess", "--all"}, {}},
-        {{"due", "--today", "2027-12-01"}, {}},
-        {{"asset", "list"}, {}},
+        {summaries[0], {}},
+        {summaries[1], {}},
     };
     for (const Case& c : cases) {
         const std::string name = c.arguments.join(' ').toStdString();
         const ProcessResult result = varne(c.arguments.front(), c.arguments.mid(1));
-        EXPECT_EQ(result.exitCode, 5) << name << "\n" << result.out.data() << result.err.data();
-        EXPECT_TRUE(result.err.contains(": the library is damaged: ")) << name << result.err.data();
-        EXPECT_TRUE(result.out.isEmpty()) << name << result.out.data();
+        const auto summary = std::find(summaries.begin(), summaries.end(), c.arguments);
+        if (summary != summaries.end() && result.exitCode == 0) {
+            EXPECT_EQ(result.out, undamaged_[static_cast<std::size_t>(summary - summaries.begin())])
+                << name;
+        } else {
+            EXPECT_EQ(result.exitCode, 5) << name << "\n" << result.out.data() << result.err.data();
+            EXPECT_TRUE(result.err.contains(": the library is damaged: "))
+                << name << result.err.data();
+            EXPECT_TRUE(result.out.isEmpty()) << name << result.out.data();
+        }
         if (!c.output.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(path(c.output))) << name;
         }

@@ -1,4 +1,5 @@
 #include "LibraryCommandTest.h"
+#include "library/AssetSummaries.h"
 #include "library/RecordLibrary.h"
 #include "support/TestFiles.h"
 
@@ -96,6 +97,44 @@ TEST_P(LibraryUpkeepTest, ABackupHoldsTheWholeLibraryAndOpensWithEveryCommand) {
     // The copy is a library of its own: it takes changes, the library does not see them.
     EXPECT_EQ(varneOn(copy, "note", {moved_, "Read on the laptop"}).exitCode, 0);
     EXPECT_FALSE(run("show", {moved_}).contains("Read on the laptop"));
+}
+
+// A library an earlier program wrote lacks the summaries of its assets' tests: it reads the same
+// without them, and its copy reads the same too (a PostgreSQL library's copy makes them from
+// the rows it copied).
+TEST_P(LibraryUpkeepTest, ALibraryWithoutTheSummariesOfItsAssetsTestsReadsAndCopiesTheSame) {
+    fill();
+    run("expect",
+        {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "0.001A"});
+    run("assess", {"--all"});
+    const std::vector<QStringList> summaryReadings{
+        {"due", "--today", "2027-10-25", "--within", "30"}, {"asset", "list"}};
+    std::vector<QByteArray> kept;
+    for (const QStringList& reading : summaryReadings) {
+        kept.push_back(run(reading.front(), reading.mid(1)).toUtf8());
+    }
+    ASSERT_TRUE(kept[0].contains("failed | ")) << kept[0].constData();
+    {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+        QSqlQuery sql(library.database());
+        for (const QString& drop :
+             {QStringLiteral("DROP INDEX %1").arg(QLatin1String(library::kAssetSummariesIndex)),
+              QStringLiteral("DROP TABLE asset_latest_tests"),
+              QStringLiteral("DROP TABLE asset_kind_latest_tests")}) {
+            ASSERT_TRUE(sql.exec(drop)) << sql.lastError().text().toStdString();
+        }
+    }
+    run("library", {"backup", "--output", "copy.sqlite"});
+    for (std::size_t i = 0; i < summaryReadings.size(); ++i) {
+        const QStringList& reading = summaryReadings[i];
+        EXPECT_EQ(run(reading.front(), reading.mid(1)).toUtf8(), kept[i])
+            << reading.join(' ').toStdString();
+        const ProcessResult copied = varneOn(path("copy.sqlite"), reading.front(), reading.mid(1));
+        EXPECT_EQ(copied.exitCode, 0) << copied.err.constData();
+        EXPECT_EQ(copied.out, kept[i]) << "the copy: " << reading.join(' ').toStdString();
+    }
+    const ProcessResult checked = varneOn(path("copy.sqlite"), "library", {"check"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.out.constData();
 }
 
 TEST_P(LibraryUpkeepTest, ABackupWhileAnotherProgramAddsIsOneMomentOfTheLibrary) {
