@@ -84,23 +84,32 @@ void AssetPanels::reload() {
         return;
     }
     followSession();
-    reads_.start(kTreeRead, [this](library::RecordLibrary& library) -> std::function<void()> {
-        try {
-            // The tests of no asset: all of them but those assigned.
-            const library::TestTally tally = library::TallyTests(library);
-            auto assets = library::ListAssets(library, std::nullopt);
-            return [this, assets = std::move(assets), tally] {
-                tree_.showAssets(assets, tally.tests, tally.tests - tally.assigned);
-                changes_.updateActions();
-            };
-        } catch (const library::LibraryError& e) {
-            return [this, reason = QString::fromStdString(e.what())] {
-                tree_.clear();
-                tellReadFailure(reason);
-                changes_.updateActions();
-            };
-        }
-    });
+    // Only the newest read is shown: one begun before a change may end after it.
+    const std::uint64_t asked = ++treeReadsAsked_;
+    reads_.start(kTreeRead,
+                 [this, asked](library::RecordLibrary& library) -> std::function<void()> {
+                     if (asked != treeReadsAsked_) {
+                         return {};
+                     }
+                     try {
+                         // The tests of no asset: all of them but those assigned.
+                         const library::TestTally tally = library::TallyTests(library);
+                         auto assets = library::ListAssets(library, std::nullopt);
+                         return [this, asked, assets = std::move(assets), tally] {
+                             if (asked != treeReadsAsked_) {
+                                 return;
+                             }
+                             tree_.showAssets(assets, tally.tests, tally.tests - tally.assigned);
+                             changes_.updateActions();
+                         };
+                     } catch (const library::LibraryError& e) {
+                         return [this, reason = QString::fromStdString(e.what())] {
+                             tree_.clear();
+                             tellReadFailure(reason);
+                             changes_.updateActions();
+                         };
+                     }
+                 });
     if (due_.isVisible()) {
         showDue();
     }
@@ -118,18 +127,24 @@ void AssetPanels::showDue() {
     followSession();
     const QDate today = QDate::currentDate();
     const int within = due_.withinDays();
-    reads_.start(kDueRead,
-                 [this, today, within](library::RecordLibrary& library) -> std::function<void()> {
-                     try {
-                         auto due = library::DueAssets(library, today, within);
-                         return [this, due = std::move(due), today] { due_.setAssets(due, today); };
-                     } catch (const library::LibraryError& e) {
-                         return [this, reason = QString::fromStdString(e.what())] {
-                             due_.clear();
-                             tellReadFailure(reason);
-                         };
-                     }
-                 });
+    const std::uint64_t asked = ++dueReadsAsked_;
+    reads_.start(
+        kDueRead,
+        [this, asked, today, within](library::RecordLibrary& library) -> std::function<void()> {
+            try {
+                auto due = library::DueAssets(library, today, within);
+                return [this, asked, due = std::move(due), today] {
+                    if (asked == dueReadsAsked_) {
+                        due_.setAssets(due, today);
+                    }
+                };
+            } catch (const library::LibraryError& e) {
+                return [this, reason = QString::fromStdString(e.what())] {
+                    due_.clear();
+                    tellReadFailure(reason);
+                };
+            }
+        });
 }
 
 void AssetPanels::showDrift() {

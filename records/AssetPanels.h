@@ -5,6 +5,8 @@
 
 #include <QObject>
 #include <QString>
+#include <atomic>
+#include <cstdint>
 
 namespace varne::records {
 
@@ -44,6 +46,9 @@ private:
     MessageBar& messages_;
     BackgroundRead reads_{this};
     bool readsFollowSession_ = false;
+    // Reads asked for (on the window's thread; a read compares it with its own number).
+    std::atomic<std::uint64_t> treeReadsAsked_{0};
+    std::atomic<std::uint64_t> dueReadsAsked_{0};
     DriftLoader driftLoader_;
 };
 

@@ -72,7 +72,8 @@ void AssetTree::showAssets(std::vector<library::AssetOverview> assets, qlonglong
             }
         }
     }
-    QModelIndex again = model_.indexOf(before);
+    QModelIndex again = model_.indexOf(chooseWhenShown_.value_or(before));
+    chooseWhenShown_.reset();
     if (!again.isValid()) {
         again = model_.indexOf({});
     }

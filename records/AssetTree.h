@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <QTreeView>
+#include <optional>
 #include <vector>
 
 namespace varne::records {
@@ -25,6 +26,9 @@ public:
 
     // Chooses the node of a scope, opening the nodes above it; false when there is none.
     bool choose(const AssetScope& scope);
+    // Chooses `scope` once the tree next shows assets (a new or renamed asset is not in the
+    // tree until it has been read again), or all tests when it is not among them then.
+    void chooseWhenShown(const AssetScope& scope) { chooseWhenShown_ = scope; }
     AssetScope chosen() const;
     // The asset chosen; nothing for the nodes above the assets.
     const library::AssetOverview* chosenAsset() const;
@@ -43,6 +47,7 @@ private:
     AssetTreeModel model_{AssetTreeModel::Rows::WithScopes, this};
     QSet<QString> open_; // the keys of the paths of the nodes opened
     bool choosing_ = false;
+    std::optional<AssetScope> chooseWhenShown_;
 };
 
 } // namespace varne::records

@@ -46,10 +46,11 @@ ChangePlumbing::ChangePlumbing(LibrarySession& session, LibraryChanges& changes,
 
 void ChangePlumbing::libraryChanged(const AssetScope& scope) {
     const AssetScope before = filterBar_.scope();
+    // The tree is read again off the window's thread: the scope is chosen now when the tree
+    // has it, and again once the tree shows what the change made.
+    tree_.chooseWhenShown(scope);
     session_.reloadAssets();
-    if (!tree_.choose(scope)) {
-        tree_.choose({});
-    }
+    tree_.choose(scope);
     if (filterBar_.scope() == before) { // the same tests asked for: read again, the row kept
         session_.reloadTests();
     }

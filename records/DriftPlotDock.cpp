@@ -47,6 +47,7 @@ DriftPlotWidget::DriftPlotWidget(QWidget* parent) : QWidget(parent) {
 void DriftPlotWidget::setSeries(std::optional<DriftSeries> series) {
     series_ = std::move(series);
     positions_.clear(); // until drawn
+    drawn_ = QPixmap();
     setAccessibleDescription(series_ ? captionOf(*series_) : QString());
     update();
 }
@@ -65,13 +66,35 @@ void DriftPlotWidget::paintEvent(QPaintEvent* /*event*/) {
     if (!series_ || series_->points.size() < 2) {
         return;
     }
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double pt = logicalDpiY() / 72.0;
-    const DriftPlotColours colours = paletteColours(palette());
-    painter.fillRect(rect(), colours.background);
-    positions_ = DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(), pt,
-                               colours);
+    // Drawn once for its size and palette and kept: a series of thousands of points takes a
+    // while to draw, and the pointer's tooltips and the window's repaints come often.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty()) {
+        return;
+    }
+    if (drawn_.size() != pixels) {
+        drawn_ = QPixmap(pixels);
+        drawn_.setDevicePixelRatio(ratio);
+        QPainter painter(&drawn_);
+        // Smoothing thousands of marks costs more than it shows.
+        painter.setRenderHint(QPainter::Antialiasing,
+                              series_->points.size() <= kSmoothedPointsAtMost);
+        const double pt = logicalDpiY() / 72.0;
+        const DriftPlotColours colours = paletteColours(palette());
+        painter.fillRect(rect(), colours.background);
+        positions_ = DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(),
+                                   pt, colours);
+    }
+    QPainter(this).drawPixmap(0, 0, drawn_);
+}
+
+void DriftPlotWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        drawn_ = QPixmap();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 std::optional<std::size_t> DriftPlotWidget::pointAt(QPointF at) const {

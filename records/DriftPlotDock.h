@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointF>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -39,12 +40,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    static constexpr std::size_t kSmoothedPointsAtMost = 2000;
     std::optional<DriftSeries> series_;
     std::vector<QPointF> positions_;
+    QPixmap drawn_; // the plot as last drawn, for its size and palette
 };
 
 // View > Drift Plot: how a quantity of the asset chosen in the tree went over its tests, as its

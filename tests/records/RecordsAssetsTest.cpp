@@ -210,6 +210,7 @@ protected:
                   0);
         ASSERT_EQ(varne("assess", {"--asset", "Plant A/Relay"}).exitCode, 0);
         window_.action("reload")->trigger();
+        window_.waitForAssetReads();
         window_.action("driftPlot")->trigger();
     }
 
@@ -303,6 +304,7 @@ TEST_P(RecordsAssetsTest, EachNodeOfTheTreeShowsTheTestsOfItsCommandLineTwin) {
               0);
     ASSERT_EQ(varne("asset", {"add", "Plant B", "--interval", "6"}).exitCode, 0);
     window_.action("reload")->trigger(); // another program's changes, read again
+    window_.waitForAssetReads();
 
     struct Case {
         AssetScope node;
@@ -579,6 +581,7 @@ TEST_P(RecordsAssetsTest, TheEditorOffersTheTestsAtHandWarnsAndChangesARuleInPla
             .exitCode,
         0);
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     const QStringList before = verdicts();
     ASSERT_FALSE(before.isEmpty());
     clickNode({AssetScope::Kind::Asset, asset});
@@ -656,6 +659,7 @@ TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes
     onBoth("asset", {"add", "Plant A/Relay", "--kind", "relay"});
     onBoth("asset", {"add", "Plant B"});
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     const auto firstLine = [](const QString& text) { return text.section('\n', 0, 0); };
 
     // Five rows, two of them of another asset: left there without "Move tests of other assets".
@@ -723,6 +727,7 @@ TEST_P(RecordsAssetsTest, AssignToAndRowsDroppedOnTheTreeAssignAsVarneAssignDoes
     // the command gives, and nothing is assigned.
     onBoth("asset", {"add", "Plant C"});
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     onBoth("asset", {"remove", "Plant C"});
     ids = selectRows(0, 1);
     assignTo("Plant C", false);
@@ -741,6 +746,7 @@ TEST_P(RecordsAssetsTest, UndoAndRedoPutTestsBackAsNewChangesUnlessAnotherProgra
     openFilled();
     varne("asset", {"add", "Plant A/Relay", "--kind", "relay"});
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     QAction* undo = window_.action("undo");
     QAction* redo = window_.action("redo");
     ASSERT_NE(undo, nullptr);
@@ -874,6 +880,7 @@ TEST_P(RecordsAssetsTest, UndoAndRedoOfAssetsAreNewChangesRefusedWhenAnotherProg
               0);
     const QStringList expectations = lines(varne("expect", {"North/Bay 7/Relay A", "--list"}).out);
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     clickNode({AssetScope::Kind::Asset, "North/Bay 7/Relay A"});
     yes("Remove the asset North/Bay 7/Relay A?");
     window_.action("removeAsset")->trigger();
@@ -985,6 +992,7 @@ TEST_P(RecordsAssetsTest, TheDueListIsWhatVarneDueListsAndLeadsToItsAsset) {
     ASSERT_EQ(varne("asset", {"add", "Plant B", "--interval", "6"}).exitCode, 0);
     ASSERT_EQ(varne("asset", {"add", "Plant C"}).exitCode, 0);
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     window_.action("dueList")->trigger();
     records::DueListDock& due = window_.dueList();
     ASSERT_TRUE(due.isVisible());
@@ -993,6 +1001,7 @@ TEST_P(RecordsAssetsTest, TheDueListIsWhatVarneDueListsAndLeadsToItsAsset) {
         due.withinBox().selectAll();
         QTest::keyClicks(&due.withinBox(), QString::number(within));
         ASSERT_EQ(due.withinDays(), within);
+        window_.waitForAssetReads();
         QStringList shown;
         const QAbstractItemModel& model = due.model();
         for (int row = 0; row < model.rowCount(); ++row) {
@@ -1044,6 +1053,7 @@ TEST_P(RecordsAssetsTest, VerdictsAndAssessAgainAreThoseOfVarneHistoryAndAssess)
     onBoth("expect",
            {"Plant A/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "8A"});
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     expectSameAsTwin("a rule changes no verdict until assessed");
 
     // Tests 34 .. 19: pick-ups that fail and pass, CT tests of an asset without rules.
@@ -1227,6 +1237,7 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsOnlyTheLastAssetChosen) {
         {{"Plant B", relay, "Plant B"}, "No quantity of Plant B has two tests to plot."},
     };
     for (const Case& c : cases) {
+        window_.waitForAssetReads();
         shown.clear();
         for (const QString& asset : c.clicked) {
             clickNode({AssetScope::Kind::Asset, asset});
@@ -1257,6 +1268,7 @@ TEST_P(RecordsAssetsTest, TheDriftPlotShowsOnlyTheLastAssetChosen) {
     clickNode({AssetScope::Kind::Asset, relay});
     waitForDrift();
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     EXPECT_TRUE(dock.plot().isVisible());
     waitForDrift();
     EXPECT_EQ(dock.plot().series()->points.size(), 17u);
@@ -1271,6 +1283,7 @@ TEST_P(RecordsAssetsTest, AnExportOrPrintOfAnAssetsTestsCarriesItsFields) {
     ASSERT_EQ(varne("note", {window_.model().rowAt(0)->fingerprint.left(10), "Checked"}).exitCode,
               0);
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
     clickNode({AssetScope::Kind::Asset, "Plant A"});
     const QStringList twin{"--asset", "Plant A"};
     ASSERT_TRUE(window_.exportTo(path("window.json")));

@@ -56,6 +56,7 @@ TEST_P(RecordsAttentionTest, AFailedTestSaysWhichCheckFailedAndItsAssetsShowFail
     }
     ASSERT_EQ(varne("assign", {relay, "--kind", "Pick Up"}).exitCode, 0);
     window_.action("reload")->trigger();
+    window_.waitForAssetReads();
 
     const records::RecordTableModel& model = window_.model();
     int failedRow = -1;

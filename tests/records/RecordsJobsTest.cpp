@@ -67,6 +67,7 @@ protected:
                       .exitCode,
                   0);
         window_.action("reload")->trigger();
+        window_.waitForAssetReads();
         ASSERT_FALSE(kept().isEmpty());
     }
 };
