@@ -122,7 +122,8 @@ void PreparedStatement::fail() const {
 
 RowInserter::RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail)
     : library_(library), head_(std::move(head)), tail_(std::move(tail)), columns_(columns),
-      rowsPerStatement_(std::max<std::size_t>(1, kValuesPerStatement / columns)) {}
+      rowsPerStatement_(
+          std::max<std::size_t>(1, library.dialect().valuesPerStatement() / columns)) {}
 
 QString RowInserter::statement(std::size_t rows) const {
     return head_ + QLatin1Char(' ') + SqlRows(rows, columns_) + QLatin1Char(' ') + tail_;

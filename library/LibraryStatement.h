@@ -83,9 +83,9 @@ private:
     QSqlQuery query_;
 };
 
-// Rows added to a table many to a statement (as many as kValuesPerStatement allows), the full
-// statement prepared once: `head` is "INSERT INTO t (a, b) VALUES", `tail` what follows the
-// rows (such as an ON CONFLICT clause). add() writes when a statement is full; flush() writes
+// Rows added to a table many to a statement (as many as the engine's valuesPerStatement allows),
+// the full statement prepared once: `head` is "INSERT INTO t (a, b) VALUES", `tail` what follows
+// the rows (such as an ON CONFLICT clause). add() writes when a statement is full; flush() writes
 // the rest.
 class RowInserter {
 public:

@@ -1,6 +1,7 @@
 #include "library/SqlDialect.h"
 
 #include "base/PathText.h"
+#include "library/LibraryStatement.h"
 
 namespace varne::library {
 
@@ -134,6 +135,20 @@ QString SqlDialect::byteOrdered(const QString& column) const {
     // SQLite compares text as bytes unless told otherwise; PostgreSQL by the database's locale.
     return engine_ == LibraryLocation::Engine::SQLite ? column
                                                       : column + QStringLiteral(" COLLATE \"C\"");
+}
+
+std::size_t SqlDialect::valuesPerStatement() const {
+    return engine_ == LibraryLocation::Engine::SQLite ? kValuesPerStatement : 4096;
+}
+
+QStringList SqlDialect::refreshStatistics(const QStringList& tables) const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return {};
+    }
+    // A role that does not own the tables is told that they are skipped: nothing to tell.
+    return {QStringLiteral("SET LOCAL client_min_messages = error"),
+            QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")),
+            QStringLiteral("SET LOCAL client_min_messages = warning")};
 }
 
 QStringList SqlDialect::fingerprintPrefixIndex() const {
