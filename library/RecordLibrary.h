@@ -12,6 +12,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace varne::library {
 
@@ -74,6 +75,9 @@ public:
     // then read an old snapshot, or a torn library, once other programs write. A program that
     // reads the library for a long time closes its connection between uses.
     void closeUntilUsed();
+    // What opening found that the user should know though the program goes on: an index that
+    // only speeds queries up and could not be added, why, and what the program does without it.
+    const std::vector<std::string>& notices() const { return notices_; }
     // Called each time database() opens the connection again (to close it when done).
     void setReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
@@ -89,6 +93,7 @@ private:
     int schemaVersion();
     void migrate(int from);
     void addMissingIndexes();
+    void addOptionalIndex(const SchemaIndex& index);
     void exec(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     [[noreturn]] void failMissing(const QString& what) const;
@@ -103,6 +108,7 @@ private:
     std::unique_ptr<Statements> statements_;
     bool closed_ = false;
     std::function<void()> reopened_;
+    std::vector<std::string> notices_;
 };
 
 } // namespace varne::library
