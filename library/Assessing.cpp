@@ -191,15 +191,16 @@ public:
           deleteVerdicts_(library, QStringLiteral("DELETE FROM verdicts WHERE record_id IN")),
           verdicts_(library,
                     QStringLiteral("INSERT INTO verdicts (record_id, asset_id, verdict, "
-                                   "assessed_at) VALUES"),
-                    4,
+                                   "assessed_at)"),
+                    {SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Text, SqlColumn::Text},
                     QStringLiteral("ON CONFLICT (record_id) DO UPDATE SET asset_id = "
                                    "excluded.asset_id, verdict = excluded.verdict, "
                                    "assessed_at = excluded.assessed_at")),
           checks_(library,
                   QStringLiteral("INSERT INTO checks (record_id, ordinal, rule_id, measured, "
-                                 "verdict, reason) VALUES"),
-                  6) {}
+                                 "verdict, reason)"),
+                  {SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Real,
+                   SqlColumn::Text, SqlColumn::Text}) {}
 
     AssessmentOutcome assess(std::span<const std::int64_t> recordIds,
                              const AssessProgress& progress) {

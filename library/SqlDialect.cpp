@@ -141,6 +141,10 @@ std::size_t SqlDialect::valuesPerStatement() const {
     return engine_ == LibraryLocation::Engine::SQLite ? kValuesPerStatement : 4096;
 }
 
+bool SqlDialect::takesColumnArrays() const {
+    return engine_ == LibraryLocation::Engine::PostgreSQL;
+}
+
 QStringList SqlDialect::refreshStatistics(const QStringList& tables) const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
         return {};

@@ -76,6 +76,10 @@ public:
     // driver looks each placeholder up among all of the statement's, so a few each time;
     // PostgreSQL takes thousands, and every statement costs a round trip to the server.
     std::size_t valuesPerStatement() const;
+    // Whether a statement that writes many rows takes them as one array of values for each
+    // column (PostgreSQL: the server reads one value instead of thousands), else as rows of
+    // values.
+    bool takesColumnArrays() const;
     // Statements that bring the engine's statistics of `tables` up to date within a transaction
     // that has written many rows to them (empty where the engine needs none): PostgreSQL plans
     // the check of each new row's references by them, and a plan made while a table was empty
