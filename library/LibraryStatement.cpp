@@ -1,6 +1,7 @@
 #include "library/LibraryStatement.h"
 
 #include "library/ChangeWait.h"
+#include "library/InlineValues.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -14,6 +15,16 @@ LibraryStatement::LibraryStatement(RecordLibrary& library, const QString& sql,
                                    const QVariantList& values, Purpose purpose)
     : library_(library), purpose_(purpose), query_(library.database()) {
     query_.setForwardOnly(true);
+    if (library.dialect().engine() == LibraryLocation::Engine::PostgreSQL) {
+        // Run once: its values written in, as the driver would write them into the EXECUTE of a
+        // prepared statement, saving the round trips of preparing and deallocating it.
+        if (const auto inlined = InlineValues(sql, values, *query_.driver())) {
+            if (!query_.exec(*inlined)) {
+                fail();
+            }
+            return;
+        }
+    }
     if (!query_.prepare(sql)) {
         fail();
     }
