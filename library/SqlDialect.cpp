@@ -63,8 +63,14 @@ QStringList SqlDialect::sessionSetup() const {
         return {QStringLiteral("PRAGMA foreign_keys = ON"),
                 QStringLiteral("PRAGMA synchronous = NORMAL")};
     }
+    // No compiling of queries to machine code: the library's queries each read at most some
+    // thousands of rows along an index, and compiling one (which the planner asks for by the
+    // cost of the whole of a listing's scan, a LIMIT or not) takes longer than running it.
+    // Servers before version 11 have no such setting.
     return {QStringLiteral("SET lock_timeout = 0"),
-            QStringLiteral("SET client_min_messages = warning")};
+            QStringLiteral("SET client_min_messages = warning"),
+            QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = "
+                           "'jit'")};
 }
 
 QStringList SqlDialect::writerSetup() const {
