@@ -50,7 +50,11 @@ std::unique_ptr<library::RecordLibrary> openLibrary(const QCommandLineParser& pa
         return nullptr;
     }
     try {
-        return std::make_unique<library::RecordLibrary>(*location, access);
+        auto library = std::make_unique<library::RecordLibrary>(*location, access);
+        for (const std::string& notice : library->notices()) {
+            std::fprintf(stderr, "%s\n", notice.c_str());
+        }
+        return library;
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         exitCode = ExitLibraryFailed;

@@ -8,6 +8,7 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 
+#include <QSqlQuery>
 #include <QString>
 #include <algorithm>
 #include <bit>
@@ -16,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace varne::library {
 
@@ -25,6 +27,15 @@ using assessment::Check;
 
 // Tests read, assessed and written at a time.
 constexpr std::size_t kTestsAtATime = 4096;
+
+// The columns of a kept rule, and those of them that identify it (with ruleKey).
+const QString kRuleColumns =
+    QStringLiteral("expectation_id, test_kind, quantity, unit, nominal_text, tolerance_text, "
+                   "min_text, max_text, nominal, tolerance, low, high, min_value, max_value, "
+                   "made_at");
+constexpr std::size_t kRuleColumnCount = 15;
+const QString kRuleKeyColumns = QStringLiteral(
+    "expectation_id, quantity, unit, nominal, tolerance, low, high, min_value, max_value");
 
 QVariant idValue(std::int64_t id) {
     return QVariant(static_cast<qlonglong>(id));
@@ -122,7 +133,8 @@ void readOver(RecordLibrary& library, std::span<const std::int64_t> ids, bool de
         }
         return;
     }
-    inPieces(ids.size(), kValuesPerStatement, [&](std::size_t first, std::size_t count) {
+    const std::size_t piece = library.dialect().valuesPerStatement();
+    inPieces(ids.size(), piece, [&](std::size_t first, std::size_t count) {
         QVariantList values;
         for (std::size_t i = 0; i < count; ++i) {
             values << idValue(ids[first + i]);
@@ -140,15 +152,16 @@ void readOver(RecordLibrary& library, std::span<const std::int64_t> ids, bool de
 // Runs `sql` + " (ids)" over the ids in pieces, the full piece's statement prepared once.
 class IdStatement {
 public:
-    IdStatement(RecordLibrary& library, QString sql) : library_(library), sql_(std::move(sql)) {}
+    IdStatement(RecordLibrary& library, QString sql)
+        : library_(library), sql_(std::move(sql)), piece_(library.dialect().valuesPerStatement()) {}
 
     void run(std::span<const std::int64_t> ids) {
-        inPieces(ids.size(), kValuesPerStatement, [&](std::size_t first, std::size_t count) {
+        inPieces(ids.size(), piece_, [&](std::size_t first, std::size_t count) {
             QVariantList values;
             for (std::size_t i = 0; i < count; ++i) {
                 values << idValue(ids[first + i]);
             }
-            if (count < kValuesPerStatement) {
+            if (count < piece_) {
                 WriteStatement(library_, statement(count), values);
                 return;
             }
@@ -166,6 +179,7 @@ private:
 
     RecordLibrary& library_;
     QString sql_;
+    std::size_t piece_;
     std::optional<PreparedStatement> full_;
 };
 
@@ -177,15 +191,16 @@ public:
           deleteVerdicts_(library, QStringLiteral("DELETE FROM verdicts WHERE record_id IN")),
           verdicts_(library,
                     QStringLiteral("INSERT INTO verdicts (record_id, asset_id, verdict, "
-                                   "assessed_at) VALUES"),
-                    4,
+                                   "assessed_at)"),
+                    {SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Text, SqlColumn::Text},
                     QStringLiteral("ON CONFLICT (record_id) DO UPDATE SET asset_id = "
                                    "excluded.asset_id, verdict = excluded.verdict, "
                                    "assessed_at = excluded.assessed_at")),
           checks_(library,
                   QStringLiteral("INSERT INTO checks (record_id, ordinal, rule_id, measured, "
-                                 "verdict, reason) VALUES"),
-                  6) {}
+                                 "verdict, reason)"),
+                  {SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Integer, SqlColumn::Real,
+                   SqlColumn::Text, SqlColumn::Text}) {}
 
     AssessmentOutcome assess(std::span<const std::int64_t> recordIds,
                              const AssessProgress& progress) {
@@ -196,6 +211,9 @@ public:
         if (progress) {
             progress(0, ids.size());
         }
+        // Statistics refreshed once the first tests' verdicts and rules are written, when many
+        // more follow.
+        refreshStatistics_ = ids.size() > kTestsAtATime;
         inPieces(ids.size(), kTestsAtATime, [&](std::size_t first, std::size_t count) {
             assessSome(std::span(ids).subspan(first, count), outcome);
             if (progress) {
@@ -218,10 +236,10 @@ private:
         const bool dense = static_cast<std::uint64_t>(ids.back() - ids.front()) < 2 * ids.size();
         std::vector<Candidate> candidates;
         std::unordered_map<std::int64_t, std::size_t> indexOf;
-        readOver(library_, ids, dense,
-                 QStringLiteral("SELECT r.id, r.heading, held.asset_id, kept.record_id FROM "
-                                "records r LEFT JOIN assignments held ON held.record_id = r.id "
-                                "LEFT JOIN verdicts kept ON kept.record_id = r.id"),
+        // Each table read on its own, along its key: a join of them leaves the engine to guess
+        // that the range of one is the range of the others, and PostgreSQL reads every
+        // assignment instead.
+        readOver(library_, ids, dense, QStringLiteral("SELECT r.id, r.heading FROM records r"),
                  QStringLiteral("r.id"), QStringLiteral(" ORDER BY r.id"),
                  [&](LibraryStatement& q) {
                      const std::int64_t id = q.value(0).toLongLong();
@@ -230,16 +248,42 @@ private:
                      }
                      Candidate c;
                      c.recordId = id;
-                     if (!q.value(2).isNull()) {
-                         c.assetId = q.value(2).toLongLong();
-                         c.heading = FoldHeading(q.value(1).toString().toStdString());
-                     }
-                     c.hadVerdict = !q.value(3).isNull();
+                     c.heading = q.value(1).toString().toStdString();
                      indexOf.emplace(id, candidates.size());
                      candidates.push_back(std::move(c));
                  });
+        const auto selected = [&](const QVariant& id) -> Candidate* {
+            const auto found = indexOf.find(id.toLongLong());
+            return found == indexOf.end() ? nullptr : &candidates[found->second];
+        };
+        readOver(library_, ids, dense,
+                 QStringLiteral("SELECT s.record_id, s.asset_id FROM assignments s"),
+                 QStringLiteral("s.record_id"), {}, [&](LibraryStatement& q) {
+                     if (Candidate* c = selected(q.value(0))) {
+                         c->assetId = q.value(1).toLongLong();
+                     }
+                 });
+        readOver(library_, ids, dense, QStringLiteral("SELECT v.record_id FROM verdicts v"),
+                 QStringLiteral("v.record_id"), {}, [&](LibraryStatement& q) {
+                     if (Candidate* c = selected(q.value(0))) {
+                         c->hadVerdict = true;
+                     }
+                 });
+        for (Candidate& c : candidates) {
+            c.heading = c.assetId ? FoldHeading(c.heading) : std::string();
+        }
         // The rules are read once the rows are: PostgreSQL reads a forward-only result row by
         // row, and another statement on the connection would end it.
+        std::vector<std::int64_t> assetsToRead;
+        for (const Candidate& c : candidates) {
+            if (c.assetId && !rules_.contains(*c.assetId)) {
+                assetsToRead.push_back(*c.assetId);
+            }
+        }
+        std::sort(assetsToRead.begin(), assetsToRead.end());
+        assetsToRead.erase(std::unique(assetsToRead.begin(), assetsToRead.end()),
+                           assetsToRead.end());
+        readRules(assetsToRead);
         for (Candidate& c : candidates) {
             if (c.assetId) {
                 for (const Rule& rule : rulesOf(*c.assetId)) {
@@ -345,8 +389,21 @@ private:
             }
             verdicts_.add({idValue(c.recordId), idValue(*c.assetId), verdictText(verdict), now_});
         }
-        // The verdicts are written before the checks that refer to them.
+        // The verdicts and the new rules are written before the checks that refer to them.
         verdicts_.flush();
+        keepNewRules(candidates, checksOf);
+        if (refreshStatistics_) {
+            refreshStatistics_ = false;
+            for (const QString& sql : library_.dialect().refreshStatistics(
+                     {QStringLiteral("verdicts"), QStringLiteral("check_rules")})) {
+                // Not a statement that can be prepared: run as it is.
+                QSqlQuery query(library_.database());
+                if (!query.exec(sql)) {
+                    ThrowStatementError(library_.location(), LibraryStatement::Purpose::Write,
+                                        query.lastError());
+                }
+            }
+        }
         for (std::size_t n = 0; n < candidates.size(); ++n) {
             const Candidate& c = candidates[n];
             for (std::size_t i = 0; i < checksOf[n].size(); ++i) {
@@ -363,51 +420,111 @@ private:
         return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     }
 
-    // The asset's expectations, read once, and the rules kept for them before.
-    const std::vector<Rule>& rulesOf(std::int64_t assetId) {
-        const auto found = rules_.find(assetId);
-        if (found != rules_.end()) {
-            return found->second;
+    // The expectations of these assets (none of them read before) and the rules kept for them.
+    void readRules(std::span<const std::int64_t> assetIds) {
+        if (assetIds.empty()) {
+            return;
         }
-        std::vector<Rule>& rules = rules_[assetId];
+        auto expectations = ExpectationsOfAssets(library_, assetIds);
         QVariantList expectationIds;
-        for (StoredExpectation& stored : ExpectationsOfAsset(library_, assetId)) {
-            Rule rule;
-            const auto made = assessment::MakeExpectation(stored.text);
-            if (made) {
-                rule.expectation = *made;
-            } else {
-                rule.unreadable = made.error();
+        for (const std::int64_t assetId : assetIds) {
+            std::vector<Rule>& rules = rules_[assetId];
+            for (StoredExpectation& stored : expectations[assetId]) {
+                Rule rule;
+                const auto made = assessment::MakeExpectation(stored.text);
+                if (made) {
+                    rule.expectation = *made;
+                } else {
+                    rule.unreadable = made.error();
+                }
+                rule.kind = FoldHeading(stored.text.testKind);
+                rule.knee =
+                    assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeVoltage) ||
+                    assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeCurrent);
+                expectationIds << idValue(stored.id);
+                rule.stored = std::move(stored);
+                rules.push_back(std::move(rule));
             }
-            rule.kind = FoldHeading(stored.text.testKind);
-            rule.knee =
-                assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeVoltage) ||
-                assessment::EqualIgnoringCase(stored.text.quantity, assessment::kKneeCurrent);
-            expectationIds << idValue(stored.id);
-            rule.stored = std::move(stored);
-            rules.push_back(std::move(rule));
         }
-        inPieces(static_cast<std::size_t>(expectationIds.size()), kValuesPerStatement,
+        inPieces(static_cast<std::size_t>(expectationIds.size()),
+                 library_.dialect().valuesPerStatement(),
                  [&](std::size_t first, std::size_t count) {
                      LibraryStatement q(
                          library_,
-                         QStringLiteral("SELECT id, expectation_id, quantity, unit, nominal, "
-                                        "tolerance, low, high, min_value, max_value FROM "
-                                        "check_rules WHERE expectation_id IN (") +
+                         QStringLiteral("SELECT id, ") + kRuleKeyColumns +
+                             QStringLiteral(" FROM check_rules WHERE expectation_id IN (") +
                              SqlMarks(count) + QStringLiteral(")"),
                          expectationIds.mid(static_cast<qsizetype>(first),
                                             static_cast<qsizetype>(count)));
                      while (q.next()) {
-                         keptRules_.emplace(ruleKey(q.value(1).toLongLong(),
-                                                    q.value(2).toString().toStdString(),
-                                                    q.value(3).toString().toStdString(),
-                                                    {numberOf(q.value(4)), numberOf(q.value(5)),
-                                                     numberOf(q.value(6)), numberOf(q.value(7)),
-                                                     numberOf(q.value(8)), numberOf(q.value(9))}),
-                                            q.value(0).toLongLong());
+                         keptRules_.emplace(keptRuleKey(q, 1), q.value(0).toLongLong());
                      }
                  });
-        return rules;
+    }
+
+    // The asset's rules, read before by readRules.
+    const std::vector<Rule>& rulesOf(std::int64_t assetId) { return rules_[assetId]; }
+
+    // The key of a kept rule whose key columns (kRuleKeyColumns) start at `column`.
+    static std::string keptRuleKey(const LibraryStatement& q, int column) {
+        return ruleKey(q.value(column).toLongLong(), q.value(column + 1).toString().toStdString(),
+                       q.value(column + 2).toString().toStdString(),
+                       {numberOf(q.value(column + 3)), numberOf(q.value(column + 4)),
+                        numberOf(q.value(column + 5)), numberOf(q.value(column + 6)),
+                        numberOf(q.value(column + 7)), numberOf(q.value(column + 8))});
+    }
+
+    // The values of a new kept rule, in the order of kRuleColumns.
+    QVariantList ruleValues(const Rule& rule, const Check& check) const {
+        const assessment::ExpectationText& text = rule.stored.text;
+        return {
+            idValue(rule.stored.id),       SqlText(text.testKind),   SqlText(check.quantity),
+            SqlText(check.unit),           textOrNull(text.nominal), textOrNull(text.tolerance),
+            textOrNull(text.min),          textOrNull(text.max),     numberOrNull(check.nominal),
+            numberOrNull(check.tolerance), numberOrNull(check.low),  numberOrNull(check.high),
+            numberOrNull(check.min),       numberOrNull(check.max),  now_};
+    }
+
+    // Keeps the rules these checks used that the library does not keep yet, many to a
+    // statement, each read back with its key (an engine's statement gives its rows back in no
+    // promised order).
+    void keepNewRules(const std::vector<Candidate>& candidates,
+                      const std::vector<std::vector<Check>>& checksOf) {
+        QVariantList values;
+        std::unordered_set<std::string> added;
+        std::size_t rows = 0;
+        const std::size_t rowsPerStatement =
+            std::max<std::size_t>(1, library_.dialect().valuesPerStatement() / kRuleColumnCount);
+        const auto write = [&] {
+            if (rows == 0) {
+                return;
+            }
+            LibraryStatement q(library_,
+                               QStringLiteral("INSERT INTO check_rules (") + kRuleColumns +
+                                   QStringLiteral(") VALUES ") + SqlRows(rows, kRuleColumnCount) +
+                                   QStringLiteral(" RETURNING id, ") + kRuleKeyColumns,
+                               values, LibraryStatement::Purpose::Write);
+            while (q.next()) {
+                keptRules_.emplace(keptRuleKey(q, 1), q.value(0).toLongLong());
+            }
+            values.clear();
+            rows = 0;
+        };
+        for (std::size_t n = 0; n < candidates.size(); ++n) {
+            for (std::size_t i = 0; i < checksOf[n].size(); ++i) {
+                const Rule& rule = *candidates[n].rules[i];
+                const Check& check = checksOf[n][i];
+                std::string key = ruleKey(rule.stored.id, check);
+                if (keptRules_.contains(key) || !added.insert(std::move(key)).second) {
+                    continue;
+                }
+                values << ruleValues(rule, check);
+                if (++rows == rowsPerStatement) {
+                    write();
+                }
+            }
+        }
+        write();
     }
 
     // The kept rule the check used: the one kept before, else a new one.
@@ -417,21 +534,14 @@ private:
         if (found != keptRules_.end()) {
             return found->second;
         }
+        // Kept by keepNewRules, unless the engine gave its numbers back changed.
         if (!addRule_) {
-            addRule_.emplace(library_,
-                             QStringLiteral("INSERT INTO check_rules (expectation_id, test_kind, "
-                                            "quantity, unit, nominal_text, tolerance_text, "
-                                            "min_text, max_text, nominal, tolerance, low, high, "
-                                            "min_value, max_value, made_at) VALUES (?, ?, ?, ?, "
-                                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+            addRule_.emplace(library_, QStringLiteral("INSERT INTO check_rules (") + kRuleColumns +
+                                           QStringLiteral(") VALUES ") +
+                                           SqlRows(1, kRuleColumnCount) +
+                                           QStringLiteral(" RETURNING id"));
         }
-        const assessment::ExpectationText& text = rule.stored.text;
-        addRule_->run({idValue(rule.stored.id), SqlText(text.testKind), SqlText(check.quantity),
-                       SqlText(check.unit), textOrNull(text.nominal), textOrNull(text.tolerance),
-                       textOrNull(text.min), textOrNull(text.max), numberOrNull(check.nominal),
-                       numberOrNull(check.tolerance), numberOrNull(check.low),
-                       numberOrNull(check.high), numberOrNull(check.min), numberOrNull(check.max),
-                       now_});
+        addRule_->run(ruleValues(rule, check));
         if (!addRule_->next()) {
             throw LibraryError("the record library " + library_.location().describe() +
                                " cannot be written: a check's rule was not kept");
@@ -451,6 +561,7 @@ private:
     std::optional<PreparedStatement> addRule_;
     std::unordered_map<std::int64_t, std::vector<Rule>> rules_;
     std::unordered_map<std::string, std::int64_t> keptRules_;
+    bool refreshStatistics_ = false;
 };
 
 } // namespace

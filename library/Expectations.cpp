@@ -4,6 +4,7 @@
 #include "library/EditRefused.h"
 #include "library/ExpectationFit.h"
 #include "library/LibraryStatement.h"
+#include "library/RecordLibrary.h"
 #include "library/TextBounds.h"
 
 #include <algorithm>
@@ -33,26 +34,59 @@ std::optional<std::string> optionalText(const QVariant& value) {
 
 } // namespace
 
+namespace {
+
+const QString kExpectationColumns =
+    QStringLiteral("SELECT id, asset_id, test_kind, quantity, nominal, tolerance, min_value, "
+                   "max_value, added_at, user_name FROM expectations");
+
+StoredExpectation expectationOf(const LibraryStatement& q) {
+    StoredExpectation e;
+    e.id = q.value(0).toLongLong();
+    e.assetId = q.value(1).toLongLong();
+    e.text.testKind = q.value(2).toString().toStdString();
+    e.text.quantity = q.value(3).toString().toStdString();
+    e.text.nominal = optionalText(q.value(4));
+    e.text.tolerance = optionalText(q.value(5));
+    e.text.min = optionalText(q.value(6));
+    e.text.max = optionalText(q.value(7));
+    e.addedAt = q.value(8).toString().toStdString();
+    e.user = q.value(9).toString().toStdString();
+    return e;
+}
+
+} // namespace
+
 std::vector<StoredExpectation> ExpectationsOfAsset(RecordLibrary& library, std::int64_t assetId) {
     LibraryStatement q(library,
-                       QStringLiteral("SELECT id, asset_id, test_kind, quantity, nominal, "
-                                      "tolerance, min_value, max_value, added_at, user_name "
-                                      "FROM expectations WHERE asset_id = ? ORDER BY id"),
+                       kExpectationColumns + QStringLiteral(" WHERE asset_id = ? ORDER BY id"),
                        {static_cast<qlonglong>(assetId)});
     std::vector<StoredExpectation> out;
     while (q.next()) {
-        StoredExpectation e;
-        e.id = q.value(0).toLongLong();
-        e.assetId = q.value(1).toLongLong();
-        e.text.testKind = q.value(2).toString().toStdString();
-        e.text.quantity = q.value(3).toString().toStdString();
-        e.text.nominal = optionalText(q.value(4));
-        e.text.tolerance = optionalText(q.value(5));
-        e.text.min = optionalText(q.value(6));
-        e.text.max = optionalText(q.value(7));
-        e.addedAt = q.value(8).toString().toStdString();
-        e.user = q.value(9).toString().toStdString();
-        out.push_back(std::move(e));
+        out.push_back(expectationOf(q));
+    }
+    return out;
+}
+
+std::unordered_map<std::int64_t, std::vector<StoredExpectation>>
+ExpectationsOfAssets(RecordLibrary& library, std::span<const std::int64_t> assetIds) {
+    std::unordered_map<std::int64_t, std::vector<StoredExpectation>> out;
+    const std::size_t piece = library.dialect().valuesPerStatement();
+    for (std::size_t first = 0; first < assetIds.size(); first += piece) {
+        const std::size_t count = std::min(piece, assetIds.size() - first);
+        QVariantList values;
+        for (std::size_t i = 0; i < count; ++i) {
+            values << static_cast<qlonglong>(assetIds[first + i]);
+            out.try_emplace(assetIds[first + i]);
+        }
+        LibraryStatement q(library,
+                           kExpectationColumns + QStringLiteral(" WHERE asset_id IN (") +
+                               SqlMarks(count) + QStringLiteral(") ORDER BY asset_id, id"),
+                           values);
+        while (q.next()) {
+            StoredExpectation e = expectationOf(q);
+            out[e.assetId].push_back(std::move(e));
+        }
     }
     return out;
 }

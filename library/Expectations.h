@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,11 @@ std::vector<StoredExpectation> AssetExpectations(RecordLibrary& library, const A
 
 // The expectations of the asset of this id, in the order they were added.
 std::vector<StoredExpectation> ExpectationsOfAsset(RecordLibrary& library, std::int64_t assetId);
+
+// The same for each of these assets, read together: every asset asked for has its entry (empty
+// when it has no expectation).
+std::unordered_map<std::int64_t, std::vector<StoredExpectation>>
+ExpectationsOfAssets(RecordLibrary& library, std::span<const std::int64_t> assetIds);
 
 // What is wrong with the texts of a rule before it is read: one that is not UTF-8 or longer
 // than kLongestName characters; empty when nothing is.

@@ -2,6 +2,7 @@
 
 #include "library/AssetSummaries.h"
 #include "library/ChangeWait.h"
+#include "library/InlineValues.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -15,6 +16,16 @@ LibraryStatement::LibraryStatement(RecordLibrary& library, const QString& sql,
                                    const QVariantList& values, Purpose purpose)
     : library_(library), purpose_(purpose), query_(library.database()) {
     query_.setForwardOnly(true);
+    if (library.dialect().engine() == LibraryLocation::Engine::PostgreSQL) {
+        // Run once: its values written in, as the driver would write them into the EXECUTE of a
+        // prepared statement, saving the round trips of preparing and deallocating it.
+        if (const auto inlined = InlineValues(sql, values, *query_.driver())) {
+            if (!query_.exec(*inlined)) {
+                fail();
+            }
+            return;
+        }
+    }
     if (!query_.prepare(sql)) {
         fail();
     }
@@ -121,32 +132,71 @@ void PreparedStatement::fail() const {
     ThrowStatementError(library_.location(), purpose_, query_.lastError());
 }
 
-RowInserter::RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail)
-    : library_(library), head_(std::move(head)), tail_(std::move(tail)), columns_(columns),
-      rowsPerStatement_(std::max<std::size_t>(1, kValuesPerStatement / columns)) {}
+RowInserter::RowInserter(RecordLibrary& library, QString head, std::vector<SqlColumn> columns,
+                         QString tail)
+    : library_(library), head_(std::move(head)), tail_(std::move(tail)), types_(std::move(columns)),
+      arrays_(library.dialect().takesColumnArrays()),
+      rowsPerStatement_(arrays_ ? kRowsOfArrays
+                                : std::max<std::size_t>(1, library.dialect().valuesPerStatement() /
+                                                               types_.size())) {
+    if (arrays_) {
+        for (const SqlColumn type : types_) {
+            columns_.emplace_back(type);
+        }
+    }
+}
 
 QString RowInserter::statement(std::size_t rows) const {
-    return head_ + QLatin1Char(' ') + SqlRows(rows, columns_) + QLatin1Char(' ') + tail_;
+    if (!arrays_) {
+        return head_ + QStringLiteral(" VALUES ") + SqlRows(rows, types_.size()) +
+               QLatin1Char(' ') + tail_;
+    }
+    QStringList arrays;
+    for (const SqlColumn type : types_) {
+        arrays << QStringLiteral("CAST(? AS %1)").arg(ArrayTypeName(type));
+    }
+    return head_ + QStringLiteral(" SELECT * FROM unnest(") + arrays.join(QStringLiteral(", ")) +
+           QStringLiteral(") ") + tail_;
 }
 
 void RowInserter::add(const QVariantList& row) {
-    values_ << row;
-    if (static_cast<std::size_t>(values_.size()) < rowsPerStatement_ * columns_) {
-        return;
+    if (arrays_) {
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            columns_[i].add(row.value(static_cast<qsizetype>(i)));
+        }
+    } else {
+        values_ << row;
     }
-    if (!full_) {
-        full_.emplace(library_, statement(rowsPerStatement_));
+    if (++rows_ == rowsPerStatement_) {
+        write(rows_);
     }
-    full_->run(values_);
-    values_.clear();
 }
 
 void RowInserter::flush() {
-    if (!values_.isEmpty()) {
-        WriteStatement(library_, statement(static_cast<std::size_t>(values_.size()) / columns_),
-                       values_);
-        values_.clear();
+    if (rows_ > 0) {
+        write(rows_);
     }
+}
+
+void RowInserter::write(std::size_t rows) {
+    QVariantList values;
+    if (arrays_) {
+        for (ColumnArray& column : columns_) {
+            values << column.take();
+        }
+    } else {
+        values.swap(values_);
+    }
+    rows_ = 0;
+    // Every statement of arrays is the same; of rows, the full one is.
+    if (arrays_ || rows == rowsPerStatement_) {
+        if (!full_) {
+            full_.emplace(library_, statement(rows));
+        }
+        full_->run(values);
+        return;
+    }
+    WriteStatement(library_, statement(rows), values);
 }
 
 EditTransaction::EditTransaction(RecordLibrary& library) : library_(library) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/ColumnArrays.h"
 #include "library/LibraryLocation.h"
 
 #include <QSqlError>
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varne::library {
 
@@ -83,28 +85,34 @@ private:
     QSqlQuery query_;
 };
 
-// Rows added to a table many to a statement (as many as kValuesPerStatement allows), the full
-// statement prepared once: `head` is "INSERT INTO t (a, b) VALUES", `tail` what follows the
-// rows (such as an ON CONFLICT clause). add() writes when a statement is full; flush() writes
-// the rest.
+// Rows added to a table many to a statement, the statement prepared once: `head` is
+// "INSERT INTO t (a, b)", `columns` the types of a and b, `tail` what follows the rows (such as
+// an ON CONFLICT clause). SQLite takes the rows as values (as many as its valuesPerStatement
+// allows); PostgreSQL takes the values of each column as one array, thousands of rows at once.
+// add() writes when a statement is full; flush() writes the rest.
 class RowInserter {
 public:
-    RowInserter(RecordLibrary& library, QString head, std::size_t columns, QString tail = {});
+    RowInserter(RecordLibrary& library, QString head, std::vector<SqlColumn> columns,
+                QString tail = {});
 
-    // One row of `columns` values.
+    // One row: a value for each column.
     void add(const QVariantList& row);
     void flush();
 
 private:
     QString statement(std::size_t rows) const;
+    void write(std::size_t rows);
 
     RecordLibrary& library_;
     QString head_;
     QString tail_;
-    std::size_t columns_;
+    std::vector<SqlColumn> types_;
+    bool arrays_;
     std::size_t rowsPerStatement_;
     std::optional<PreparedStatement> full_;
-    QVariantList values_;
+    QVariantList values_;              // as rows
+    std::vector<ColumnArray> columns_; // as arrays
+    std::size_t rows_ = 0;
 };
 
 // A change of assets, assignments or notes, one at a time on the library (see
@@ -139,5 +147,8 @@ QString UtcNowText();
 // enough that binding them stays cheap (the SQLite driver looks each placeholder up among all
 // of the statement's).
 inline constexpr std::size_t kValuesPerStatement = 128;
+
+// How many rows one statement of column arrays writes at most (RowInserter on PostgreSQL).
+inline constexpr std::size_t kRowsOfArrays = 16384;
 
 } // namespace varne::library

@@ -108,6 +108,17 @@ bool saysReadOnly(const QString& detail) {
            detail.contains(QLatin1String("read-only transaction"));
 }
 
+// The engine's reason alone, as one line: PostgreSQL adds its severity and a hint on further
+// lines.
+QString firstLineOf(const QSqlError& error) {
+    QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    text = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.startsWith(QLatin1String("ERROR:"))) {
+        text = text.mid(6).trimmed();
+    }
+    return text;
+}
+
 } // namespace
 
 // The statements of adding a download, prepared once per connection.
@@ -426,6 +437,10 @@ void RecordLibrary::addMissingIndexes() {
             if (present.contains(QLatin1String(index.name))) {
                 continue;
             }
+            if (index.without != nullptr) {
+                addOptionalIndex(index);
+                continue;
+            }
             for (const QString& sql : index.create) {
                 QSqlQuery query(db_);
                 if (!query.exec(sql)) {
@@ -438,6 +453,23 @@ void RecordLibrary::addMissingIndexes() {
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+}
+
+void RecordLibrary::addOptionalIndex(const SchemaIndex& index) {
+    // Its own savepoint: a refused statement ends only its own part of the transaction.
+    exec(QStringLiteral("SAVEPOINT optional_index"));
+    for (const QString& sql : index.create) {
+        QSqlQuery query(db_);
+        if (!query.exec(sql)) {
+            const QString reason = firstLineOf(query.lastError());
+            query.finish();
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT optional_index"));
+            notices_.push_back("the record library " + location_.describe() + " has no index " +
+                               index.name + " (" + reason.toStdString() + "): " + index.without);
+            return;
+        }
+    }
+    exec(QStringLiteral("RELEASE SAVEPOINT optional_index"));
 }
 
 AddResult RecordLibrary::addDownload(const DownloadInfo& download,

@@ -87,6 +87,9 @@ public:
         changedAssets_.clear();
         return ids;
     }
+    // What opening found that the user should know though the program goes on: an index that
+    // only speeds queries up and could not be added, why, and what the program does without it.
+    const std::vector<std::string>& notices() const { return notices_; }
     // Called each time database() opens the connection again (to close it when done).
     void setReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
@@ -102,6 +105,7 @@ private:
     int schemaVersion();
     void migrate(int from);
     void addMissingIndexes();
+    void addOptionalIndex(const SchemaIndex& index);
     void exec(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     [[noreturn]] void failMissing(const QString& what) const;
@@ -117,6 +121,7 @@ private:
     bool closed_ = false;
     std::function<void()> reopened_;
     std::set<std::int64_t> changedAssets_;
+    std::vector<std::string> notices_;
 };
 
 } // namespace varne::library

@@ -85,12 +85,25 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         sql.values << filter.until->toString(Qt::ISODate) + QStringLiteral("T24");
     }
     if (const std::string kind = FoldHeading(filter.kind); !kind.empty()) {
-        conditions << comparableHeading() + QStringLiteral(" LIKE ? ESCAPE '\\'");
+        // A folded heading that holds the text is found by the column alone, which the engine
+        // keeps statistics of (it then reads the tests in order, up to the limit, instead of
+        // sorting every test it guessed few of). A heading stored unfolded holds the text's words
+        // in order with blanks or line breaks between them: only those are folded here. Either
+        // way exactly the headings whose folded form holds the text are found.
+        const QString text = QString::fromStdString(kind);
+        const QString pattern = QStringLiteral("%") + EscapeLike(text) + QStringLiteral("%");
+        QString words = QStringLiteral("%");
+        for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            words += EscapeLike(word) + QStringLiteral("%");
+        }
+        conditions << QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
+                                     "(r.heading_folded LIKE ? ESCAPE '\\' AND ") +
+                          comparableHeading() + QStringLiteral(" LIKE ? ESCAPE '\\'))");
+        sql.values << pattern << words;
         for (const char* lineBreak : kLineBreaks) {
             sql.values << QString::fromLatin1(lineBreak);
         }
-        sql.values << QStringLiteral("%") + EscapeLike(QString::fromStdString(kind)) +
-                          QStringLiteral("%");
+        sql.values << pattern;
     }
     for (const std::string& word : SearchWords(filter.search)) {
         // A word that may be a test's ID (as varne history shows it first, or a prefix of it

@@ -225,6 +225,30 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
                              "(new.id, new.heading_folded, new.date_text, new.result); END"),
               QStringLiteral("INSERT INTO records_search (records_search) VALUES ('rebuild')")}});
     }
+    if (dialect.engine() == LibraryLocation::Engine::PostgreSQL) {
+        // The values of each quantity by name as --value compares them: the planner's statistics
+        // of the names tell it how many tests a range selects (without them it guesses a few
+        // and sorts every test that has one), and a rare range is read along it.
+        indexes.push_back(
+            {"quantities_by_name_value",
+             {QStringLiteral("CREATE INDEX IF NOT EXISTS quantities_by_name_value ON quantities "
+                             "(lower(name), value)"),
+              QStringLiteral("ANALYZE quantities")}});
+        // Runs of three letters of the texts a search compares, as it compares them: the
+        // planner narrows a search for a rare word to the few tests that can hold it. The
+        // extension is trusted: a role that may create objects in the database may create it.
+        // The statistics of the indexed expressions let the planner tell a rare word from a
+        // common one.
+        indexes.push_back(
+            {"records_search",
+             {QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"),
+              QStringLiteral("CREATE INDEX IF NOT EXISTS records_search ON records USING gin "
+                             "(heading_folded gin_trgm_ops, lower(date_text) gin_trgm_ops, "
+                             "lower(result) gin_trgm_ops)"),
+              QStringLiteral("ANALYZE records")},
+             1,
+             "the search falls back to a scan of every test"});
+    }
     return indexes;
 }
 

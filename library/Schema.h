@@ -20,12 +20,16 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 
 // Indexes that the queries want beyond those of the schema version, each with the statements
 // that create it when missing (in one transaction). They change no data: a writer adds those a
-// library lacks. On SQLite with full-text search, the trigram search index of the tests' texts
-// and the triggers that keep it up to date are one of them.
+// library lacks. The trigram search index of the tests' texts is one of them: on SQLite with
+// full-text search, with the triggers that keep it up to date; on PostgreSQL, an index of the
+// extension pg_trgm, which the role may not be allowed to create.
 struct SchemaIndex {
     const char* name; // as the library lists it (an index, or the search index's table)
     QStringList create;
     int schemaVersion = 1; // the first version whose tables it indexes
+    // Empty: an index the library needs, whose failure fails the writer. Else the index only
+    // speeds queries up, and this says what the program does without it when it cannot be made.
+    const char* without = nullptr;
 };
 std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch);
 

@@ -16,7 +16,9 @@ inline constexpr const char* kSearchIndexTable = "records_search";
 // The SQL condition over `records r` that `word` (case-folded, without blanks) occurs in the
 // heading, the date text or the result text, its values appended to `values`. Where the
 // library's search index holds few tests with the word's letters, the condition first narrows
-// to them; the text itself is always compared, so the index never changes what is found.
+// to them; the text itself is always compared, so the index never changes what is found. (On
+// PostgreSQL the search index is of these same expressions, and the planner narrows by it on
+// its own.)
 QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values);
 
 } // namespace varne::library

@@ -1,6 +1,7 @@
 #include "library/SqlDialect.h"
 
 #include "base/PathText.h"
+#include "library/LibraryStatement.h"
 
 namespace varne::library {
 
@@ -62,8 +63,14 @@ QStringList SqlDialect::sessionSetup() const {
         return {QStringLiteral("PRAGMA foreign_keys = ON"),
                 QStringLiteral("PRAGMA synchronous = NORMAL")};
     }
+    // No compiling of queries to machine code: the library's queries each read at most some
+    // thousands of rows along an index, and compiling one (which the planner asks for by the
+    // cost of the whole of a listing's scan, a LIMIT or not) takes longer than running it.
+    // Servers before version 11 have no such setting.
     return {QStringLiteral("SET lock_timeout = 0"),
-            QStringLiteral("SET client_min_messages = warning")};
+            QStringLiteral("SET client_min_messages = warning"),
+            QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings WHERE name = "
+                           "'jit'")};
 }
 
 QStringList SqlDialect::writerSetup() const {
@@ -134,6 +141,24 @@ QString SqlDialect::byteOrdered(const QString& column) const {
     // SQLite compares text as bytes unless told otherwise; PostgreSQL by the database's locale.
     return engine_ == LibraryLocation::Engine::SQLite ? column
                                                       : column + QStringLiteral(" COLLATE \"C\"");
+}
+
+std::size_t SqlDialect::valuesPerStatement() const {
+    return engine_ == LibraryLocation::Engine::SQLite ? kValuesPerStatement : 4096;
+}
+
+bool SqlDialect::takesColumnArrays() const {
+    return engine_ == LibraryLocation::Engine::PostgreSQL;
+}
+
+QStringList SqlDialect::refreshStatistics(const QStringList& tables) const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return {};
+    }
+    // A role that does not own the tables is told that they are skipped: nothing to tell.
+    return {QStringLiteral("SET LOCAL client_min_messages = error"),
+            QStringLiteral("ANALYZE ") + tables.join(QStringLiteral(", ")),
+            QStringLiteral("SET LOCAL client_min_messages = warning")};
 }
 
 QStringList SqlDialect::fingerprintPrefixIndex() const {

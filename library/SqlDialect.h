@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <cstddef>
 
 namespace varne::library {
 
@@ -71,6 +72,19 @@ public:
     // `column` compared byte by byte (the order of its UTF-8 bytes), as a range over a
     // prefix of it needs.
     QString byteOrdered(const QString& column) const;
+    // How many values a statement that reads or writes many rows binds at most: SQLite's
+    // driver looks each placeholder up among all of the statement's, so a few each time;
+    // PostgreSQL takes thousands, and every statement costs a round trip to the server.
+    std::size_t valuesPerStatement() const;
+    // Whether a statement that writes many rows takes them as one array of values for each
+    // column (PostgreSQL: the server reads one value instead of thousands), else as rows of
+    // values.
+    bool takesColumnArrays() const;
+    // Statements that bring the engine's statistics of `tables` up to date within a transaction
+    // that has written many rows to them (empty where the engine needs none): PostgreSQL plans
+    // the check of each new row's references by them, and a plan made while a table was empty
+    // reads the whole table for each row.
+    QStringList refreshStatistics(const QStringList& tables) const;
     // The index that serves the lookup of a test by a prefix of its fingerprint, where the
     // fingerprint's own unique index does not (statements to create it; empty where it does).
     QStringList fingerprintPrefixIndex() const;

@@ -40,14 +40,15 @@ void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions
     if (!filter.verdict) {
         return;
     }
+    // The verdict column of each test as the listing shows it (a test has one verdict at
+    // most), compared: the engine reads the tests in their order and looks each one's verdict
+    // up until it has enough of them. As a join of verdicts and assignments, PostgreSQL guesses
+    // that a dozen tests match both columns of the join and sorts all of them instead.
     if (*filter.verdict == assessment::Verdict::NotAssessed) {
-        conditions << QStringLiteral("NOT EXISTS (SELECT 1 FROM ") + kCountingVerdicts +
-                          QStringLiteral(" WHERE v.record_id = r.id AND v.verdict IN ('pass', "
-                                         "'fail'))");
+        conditions << VerdictColumnSql() + QStringLiteral(" NOT IN ('pass', 'fail')");
         return;
     }
-    conditions << QStringLiteral("EXISTS (SELECT 1 FROM ") + kCountingVerdicts +
-                      QStringLiteral(" WHERE v.record_id = r.id AND v.verdict = ?)");
+    conditions << VerdictColumnSql() + QStringLiteral(" = ?");
     const std::string_view text = assessment::VerdictText(*filter.verdict);
     values << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

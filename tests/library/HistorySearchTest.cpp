@@ -2,6 +2,7 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 #include "support/DemoReport.h"
+#include "support/PostgresServer.h"
 #include "support/ProcessRunner.h"
 #include "support/TestFiles.h"
 
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -25,10 +27,14 @@ protected:
         if (IsSkipped() || HasFatalFailure()) {
             return;
         }
+        ASSERT_EQ(importDemo().exitCode, 0);
+    }
+
+    ProcessResult importDemo() {
         const auto payload = demoPayload();
         writeFile(path("demo.bin"), QByteArray(reinterpret_cast<const char*>(payload.data()),
                                                static_cast<qsizetype>(payload.size())));
-        ASSERT_EQ(varne("import", {path("demo.bin")}).exitCode, 0);
+        return varne("import", {path("demo.bin")});
     }
 
     ProcessResult varne(const QString& command, const QStringList& arguments) {
@@ -68,9 +74,20 @@ protected:
     }
 
     static constexpr const char* kFields[] = {"heading", "date", "result"};
+
+    // Every search of the table finds exactly the tests that the definition selects.
+    void expectEverySearchFound();
+
+    // Whether the PostgreSQL library holds the search index.
+    bool indexed() {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Read);
+        QSqlQuery query(library.database());
+        EXPECT_TRUE(query.exec("SELECT 1 FROM pg_indexes WHERE indexname = 'records_search'"));
+        return query.next();
+    }
 };
 
-TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
+void HistorySearchTest::expectEverySearchFound() {
     const struct {
         const char* search;
         int tests;
@@ -101,6 +118,13 @@ TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
         ASSERT_EQ(history.exitCode, 0) << history.err.constData();
         EXPECT_EQ(QString::fromUtf8(history.out).count('\n'), wanted.size()) << c.search;
     }
+}
+
+TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
+    if (GetParam() == Engine::PostgreSQL) {
+        EXPECT_TRUE(indexed()) << "searched along the index";
+    }
+    expectEverySearchFound();
 }
 
 TEST_P(HistorySearchTest, ASelectionOfAnyNumberOfRowsIsRead) {
@@ -149,6 +173,67 @@ TEST_P(SearchIndexTest, AWriterIndexesALibraryWrittenBeforeTheSearchIndexAndKeep
     EXPECT_EQ(searched("synchronizing 57.32v"), expected("synchronizing 57.32v"));
     EXPECT_EQ(searched("synchronizing 57.32v").size(), 1);
 }
+
+// On PostgreSQL the search index needs the extension pg_trgm, which a role without the right
+// to create objects in the database may not create: the writer says so once and goes on, and
+// every search finds what it finds with the index.
+class SearchWithoutTrigramsTest : public HistorySearchTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        // A role that may make tables in the database's schema, and nothing else there.
+        const library::LibraryLocation owner = location();
+        ownerSql("GRANT USAGE, CREATE ON SCHEMA public TO " +
+                 QString::fromLatin1(PostgresServer::kPasswordUser));
+        url_ =
+            PostgresServer::instance().url(PostgresServer::kPasswordUser, PostgresServer::kPassword,
+                                           QString::fromStdString(owner.database));
+        imported_ = importDemo();
+        ASSERT_EQ(imported_.exitCode, 0) << imported_.err.constData();
+    }
+
+    // Runs `sql` on the test's database as the server's superuser.
+    void ownerSql(const QString& sql) {
+        const library::LibraryLocation owner = location();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "owner");
+            db.setHostName(QString::fromStdString(owner.host));
+            db.setDatabaseName(QString::fromStdString(owner.database));
+            db.setUserName(QStringLiteral("postgres"));
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            QSqlQuery query(db);
+            EXPECT_TRUE(query.exec(sql))
+                << sql.toStdString() << ": " << query.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("owner");
+    }
+
+    ProcessResult imported_;
+};
+
+TEST_P(SearchWithoutTrigramsTest, SearchesFindTheSameAndTheWriterSaysOnceThatItScans) {
+    const QString told = QString::fromUtf8(imported_.err);
+    EXPECT_EQ(told.count("records_search"), 1) << told.toStdString();
+    EXPECT_TRUE(told.contains("pg_trgm") && told.contains("falls back to a scan"))
+        << told.toStdString();
+    EXPECT_FALSE(indexed());
+    expectEverySearchFound();
+
+    // Once the extension is there (a superuser made it), the next writer indexes the tests and
+    // has nothing to say.
+    ownerSql("CREATE EXTENSION pg_trgm");
+    const ProcessResult again = importDemo();
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.err.isEmpty()) << again.err.constData();
+    EXPECT_TRUE(indexed());
+    expectEverySearchFound();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchWithoutTrigramsTest, testing::Values(Engine::PostgreSQL),
+                         engineName);
 
 INSTANTIATE_TEST_SUITE_P(Engines, HistorySearchTest,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);

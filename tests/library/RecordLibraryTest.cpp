@@ -179,6 +179,9 @@ TEST_P(RecordLibraryTest, KindFindsAnyPartOfTheHeadingAsHistoryPrintsIt) {
         {std::string("pick\0up ac-i1", 13), {0}}, // a control character is a blank too
         {"pickup", {}},
         {"ac-i1 ct", {}},
+        {"pick ac-i1", {}}, // its words in order, but not side by side
+        {"test curve", {}}, // nor across a word between them
+        {"test\texc", {2}}, // but across any blanks and line breaks
     };
     const auto check = [&](const char* library) {
         auto reader = open(RecordLibrary::Access::Read);
