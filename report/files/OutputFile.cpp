@@ -95,15 +95,19 @@ int closeChecked(int fd) {
 class Content {
 public:
     explicit Content(std::span<const char> bytes) : bytes_(bytes) {}
-    explicit Content(const OutputWriter& writer) : writer_(&writer) {}
+    // Made by `writer`; `whole` when it only copies what was made whole before.
+    explicit Content(const OutputWriter& writer, bool whole = false)
+        : writer_(&writer), whole_(whole) {}
 
     // Writes the content to `fd`: 0, or the errno of the failure.
     int writeTo(int fd) const { return writer_ != nullptr ? (*writer_)(fd) : writeAll(fd, bytes_); }
-    bool made() const { return writer_ != nullptr; }
+    // Whether the content is made as it is written, and may fail or stop on the way.
+    bool made() const { return writer_ != nullptr && !whole_; }
 
 private:
     std::span<const char> bytes_;
     const OutputWriter* writer_ = nullptr;
+    bool whole_ = false;
 };
 
 // A made output bound for a descriptor, a device or a FIFO is made whole in a file of its own
@@ -174,7 +178,7 @@ bool writeToDescriptor(int fd, const fs::path& shown, const Content& content, st
             return false;
         }
         const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
-        return writeToDescriptor(fd, shown, Content(copy), error);
+        return writeToDescriptor(fd, shown, Content(copy, true), error);
     }
     // What the program printed before goes first.
     if (fd == STDOUT_FILENO) {
@@ -378,7 +382,7 @@ bool writeInPlace(const fs::path& path, const fs::path& shown, const Content& co
             return false;
         }
         const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
-        return writeInPlace(path, shown, Content(copy), error);
+        return writeInPlace(path, shown, Content(copy, true), error);
     }
     int fd = -1;
     do {
