@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <tuple>
 #include <unordered_map>
 
@@ -81,11 +82,24 @@ struct DriftSeriesBuilder::State {
     struct Pending {
         DriftSeries series;
         DriftOrder first;
-        // Each point's place among the tests in the order of time, and the unit it was
-        // measured in: the points are put in time order once all are in.
-        std::vector<DriftOrder> pointOrder;
-        std::vector<std::string> pointUnits;
+        // Each point's test (its place among the tests given) and the unit it was measured in
+        // (by its index in `units`): the points are put in time order once all are in.
+        std::vector<std::size_t> pointTest;
+        std::vector<std::uint16_t> pointUnit;
+        std::vector<std::string> units;
+
+        void addPoint(DriftPoint point, std::size_t test, const std::string& unit) {
+            series.points.push_back(std::move(point));
+            pointTest.push_back(test);
+            auto known = std::find(units.begin(), units.end(), unit);
+            if (known == units.end()) {
+                known = units.insert(units.end(), unit);
+            }
+            pointUnit.push_back(static_cast<std::uint16_t>(known - units.begin()));
+        }
+        const std::string& lastUnit() const { return units[pointUnit.back()]; }
     };
+    bool keepTests = true;
     std::vector<Pending> pending;
     // The series of each asset, by their index in `pending`.
     std::unordered_map<std::string, std::vector<std::size_t>> ofAsset;
@@ -108,11 +122,14 @@ struct DriftSeriesBuilder::State {
             }
         }
         indexes.push_back(pending.size());
-        return pending.emplace_back(Pending{DriftSeries{asset, quantity, unit, {}}, order, {}, {}});
+        return pending.emplace_back(
+            Pending{DriftSeries{asset, quantity, unit, {}}, order, {}, {}, {}});
     }
 };
 
-DriftSeriesBuilder::DriftSeriesBuilder() : state_(std::make_unique<State>()) {}
+DriftSeriesBuilder::DriftSeriesBuilder(bool keepTests) : state_(std::make_unique<State>()) {
+    state_->keepTests = keepTests;
+}
 DriftSeriesBuilder::~DriftSeriesBuilder() = default;
 DriftSeriesBuilder::DriftSeriesBuilder(DriftSeriesBuilder&&) noexcept = default;
 DriftSeriesBuilder& DriftSeriesBuilder::operator=(DriftSeriesBuilder&&) noexcept = default;
@@ -136,16 +153,19 @@ void DriftSeriesBuilder::add(const ExportedRecord& test) {
         State::Pending& s = state_->seriesOf(*test.asset, check.quantity, check.unit, order);
         if (std::find(touched.begin(), touched.end(), &s) == touched.end()) {
             touched.push_back(&s);
-            s.series.points.push_back({time, *check.measured, check.verdict, {}, test.fingerprint});
-            s.pointOrder.push_back(order);
-            s.pointUnits.push_back(check.unit);
+            s.addPoint({time,
+                        *check.measured,
+                        check.verdict,
+                        {},
+                        state_->keepTests ? test.fingerprint : std::string()},
+                       index, check.unit);
         }
         DriftPoint& point = s.series.points.back();
         if (check.verdict == assessment::Verdict::Fail) {
             point.verdict = assessment::Verdict::Fail;
         }
         // Another check of the point may be in another unit of its kind.
-        const std::string& pointUnit = s.pointUnits.back();
+        const std::string& pointUnit = s.lastUnit();
         const auto inPointUnit = [&](std::optional<double> value) {
             return value ? assessment::ConvertUnit(*value, check.unit, pointUnit) : value;
         };
@@ -163,10 +183,12 @@ void DriftSeriesBuilder::add(const ExportedRecord& test) {
             const DriftOrder order{true, time, index, 0};
             State::Pending& s =
                 state_->seriesOf(*test.asset, std::string(assessment::kKneeVoltage), "V", order);
-            s.series.points.push_back(
-                {time, knee->voltage, assessment::Verdict::NotAssessed, {}, test.fingerprint});
-            s.pointOrder.push_back(order);
-            s.pointUnits.push_back("V");
+            s.addPoint({time,
+                        knee->voltage,
+                        assessment::Verdict::NotAssessed,
+                        {},
+                        state_->keepTests ? test.fingerprint : std::string()},
+                       index, "V");
         }
     }
 }
@@ -187,8 +209,8 @@ std::vector<DriftSeries> DriftSeriesBuilder::series() {
             byTime[i] = i;
         }
         std::sort(byTime.begin(), byTime.end(), [&](std::size_t a, std::size_t b) {
-            return std::tie(p.pointOrder[a].time, p.pointOrder[a].test) <
-                   std::tie(p.pointOrder[b].time, p.pointOrder[b].test);
+            return std::tie(p.series.points[a].time, p.pointTest[a]) <
+                   std::tie(p.series.points[b].time, p.pointTest[b]);
         });
         DriftSeries& done = series.emplace_back(DriftSeries{
             std::move(p.series.asset), std::move(p.series.quantity), std::move(p.series.unit), {}});
@@ -197,9 +219,10 @@ std::vector<DriftSeries> DriftSeriesBuilder::series() {
         units.reserve(byTime.size());
         for (const std::size_t i : byTime) {
             done.points.push_back(std::move(p.series.points[i]));
-            units.push_back(std::move(p.pointUnits[i]));
+            units.push_back(p.units[p.pointUnit[i]]);
         }
         inOneUnit(done, units);
+        p = State::Pending{}; // its points now in the series
     }
     pending.clear();
     state_->ofAsset.clear();

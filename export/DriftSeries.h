@@ -51,10 +51,11 @@ struct DriftSeries {
 std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests);
 
 // DriftSeriesOf of tests given one at a time, in the same order: what it keeps of them is their
-// points alone.
+// points alone. Without `keepTests` the points do not say their test (DriftPoint::test is
+// empty): what a plot on paper does without, for a hundred thousand tests.
 class DriftSeriesBuilder {
 public:
-    DriftSeriesBuilder();
+    explicit DriftSeriesBuilder(bool keepTests = true);
     ~DriftSeriesBuilder();
     DriftSeriesBuilder(DriftSeriesBuilder&&) noexcept;
     DriftSeriesBuilder& operator=(DriftSeriesBuilder&&) noexcept;

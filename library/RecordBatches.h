@@ -26,7 +26,7 @@ public:
     RecordBatches& operator=(const RecordBatches&) = delete;
 
     // How many tests are read in one batch.
-    static constexpr std::size_t kBatchSize = 250;
+    static constexpr std::size_t kBatchSize = 128;
 
     std::size_t size() const { return keys_.size(); }
 

@@ -225,7 +225,7 @@ public:
     // First pass over the tests: what the report says of all of them (whether it is assessed,
     // its verdicts, drift series and number) and what each row takes.
     void survey() {
-        DriftSeriesBuilder drift;
+        DriftSeriesBuilder drift(false); // the plots do not name the tests
         ReportNumberStream number;
         bool anyAssessed = false;
         std::optional<std::optional<std::string>> firstAsset;
@@ -836,16 +836,18 @@ std::size_t ReportPageCount(const PdfReportContent& content, const PdfProgress& 
     if (!painter.begin(&writer)) {
         return 0;
     }
-    std::size_t pages = 0;
+    // Ends the painting however the count ends: a failed read goes on to the caller.
+    struct Ending {
+        QPainter& painter;
+        ~Ending() { painter.end(); }
+    } ending{painter};
     try {
         ReportPainter report(painter, content, progress, content.tests.count);
         report.survey();
-        pages = report.paginate().size();
+        return report.paginate().size();
     } catch (const ReportStopped&) {
-    } catch (const std::exception&) {
+        return 0;
     }
-    painter.end();
-    return pages;
 }
 
 bool WritePdfReportTo(QIODevice& device, const PdfReportContent& content, QString& error,

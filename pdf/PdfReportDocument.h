@@ -73,7 +73,7 @@ bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QSt
                  const PdfProgress& progress = {});
 
 // How many pages the report takes, laid out as PaintReport lays them out; 0 when no page device
-// can be had to measure them on, the tests cannot be read or `progress` stopped it.
+// can be had to measure them on or `progress` stopped it. Throws what reading the tests throws.
 std::size_t ReportPageCount(const PdfReportContent& content, const PdfProgress& progress = {});
 
 // Writes the report as PDF to `device`, a page at a time: A4 portrait with a binding margin on

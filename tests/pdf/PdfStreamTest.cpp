@@ -22,7 +22,7 @@
 namespace varne {
 namespace {
 
-constexpr int kTests = 600; // more than two batches
+constexpr int kTests = 600; // several batches
 
 library::AssetPath pathOf(const std::string& text) {
     std::string error;
