@@ -44,10 +44,13 @@ int exportPdf(const QCommandLineParser& parser, const CommandUsage& usage,
             filter.asset.empty() ? ReportFacts{} : library::SelectionReportFacts(*library, filter),
             !filter.asset.empty(), testedBy, library::SelectionAssetLevels(filter)};
         const InterruptWatch interrupt;
-        const bool written = WritePdfExport(
-            PdfReportTests{batches.size(), [&batches](const auto& each) { batches.visit(each); }},
-            library::FilterWords(filter), output, messages, options,
-            [&interrupt](std::size_t, std::size_t) { return !interrupt.raised(); });
+        const bool written =
+            WritePdfExport(PdfReportTests{batches.size(),
+                                          [&batches](const auto& each) {
+                                              batches.visit(each, library::RecordDetail::Report);
+                                          }},
+                           library::FilterWords(filter), output, messages, options,
+                           [&interrupt](std::size_t, std::size_t) { return !interrupt.raised(); });
         if (interrupt.raised()) {
             return interrupt.exitStatus();
         }

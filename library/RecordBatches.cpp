@@ -52,7 +52,8 @@ void RecordBatches::putInOrder(const std::vector<std::string>& fingerprints) {
 
 RecordBatches::~RecordBatches() = default;
 
-void RecordBatches::visit(const std::function<void(const LibraryRecord&)>& each) {
+void RecordBatches::visit(const std::function<void(const LibraryRecord&)>& each,
+                          RecordDetail detail) {
     for (std::size_t first = 0; first < keys_.size(); first += kBatchSize) {
         const std::size_t count = std::min(kBatchSize, keys_.size() - first);
         RecordFilter batch;
@@ -63,7 +64,7 @@ void RecordBatches::visit(const std::function<void(const LibraryRecord&)>& each)
             batch.recordIds->push_back(keys_[first + i].recordId);
             place.emplace(keys_[first + i].fingerprint, i);
         }
-        std::vector<LibraryRecord> read = SelectRecords(library_, batch, RecordDetail::Full);
+        std::vector<LibraryRecord> read = SelectRecords(library_, batch, detail);
         std::vector<LibraryRecord*> inOrder(count, nullptr);
         for (LibraryRecord& record : read) {
             if (const auto found = place.find(record.fingerprint); found != place.end()) {

@@ -34,10 +34,11 @@ public:
     // TestListFingerprints); a test not among them comes after those that are.
     void putInOrder(const std::vector<std::string>& fingerprints);
 
-    // Calls `each` with every test in order, read in full (RecordDetail::Full); what it is given
-    // lasts until it returns. A test gone from the library since (never, inside the snapshot) is
+    // Calls `each` with every test in order, read with `detail`; what it is given lasts until it
+    // returns. A test gone from the library since (never, inside the snapshot) is
     // a LibraryError, as is a failed read.
-    void visit(const std::function<void(const LibraryRecord&)>& each);
+    void visit(const std::function<void(const LibraryRecord&)>& each,
+               RecordDetail detail = RecordDetail::Full);
 
 private:
     class Snapshot;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace varne {
@@ -156,6 +157,26 @@ struct RowMeasure {
     std::uint32_t assetLines = 0; // the lines of "Asset ...", in a report of many assets
 };
 
+// The lines of a text as a row shows them: each line break starts one.
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// What blockOf lays out of a record, counted without laying it out: its texts' lines and its
+// curve section.
+RowMeasure measureOf(const TestRecord& record) {
+    RowMeasure row;
+    // A result's empty last lines are only space (blockOf drops them).
+    const std::size_t resultEnd = record.result.find_last_not_of('\n');
+    const int resultLines =
+        resultEnd == std::string::npos ? 0 : lineCount(record.result.substr(0, resultEnd + 1));
+    // The date and the first result line stand on the heading's last line.
+    row.textLines = lineCount(record.heading) - 1 + std::max(1, resultLines);
+    row.curveSection = !record.curve.empty() || IsExcitationCurve(record.type, record.subtype);
+    row.hasPlot = row.curveSection && UsableCurveSamples(record.curve).size() >= 2;
+    return row;
+}
+
 // Thrown through the reading of the tests when a report is to stop.
 struct ReportStopped {};
 
@@ -232,19 +253,13 @@ public:
         rows_.clear();
         rows_.reserve(content_.tests.count);
         content_.tests.visit([&](const ExportedRecord& test) {
-            const RecordBlock block = blockOf(test.record, static_cast<int>(rows_.size()) + 1);
-            RowMeasure& row = rows_.emplace_back();
-            row.textLines = block.textLines();
+            RowMeasure& row = rows_.emplace_back(measureOf(test.record));
             row.checks = static_cast<int>(test.assessment.checks.size());
-            row.curveSection = block.curveSection;
-            row.hasPlot = block.hasPlot();
             for (const std::string& line : noteLines(test, false)) {
-                row.ownNotes +=
-                    static_cast<std::uint32_t>(wrapped(QString::fromStdString(line)).size());
+                row.ownNotes += static_cast<std::uint32_t>(wrappedLine(line).size());
             }
             if (content_.assetLevels == 0) {
-                row.assetLines = static_cast<std::uint32_t>(
-                    wrapped(QString::fromStdString(assetLine(test))).size());
+                row.assetLines = static_cast<std::uint32_t>(wrappedLine(assetLine(test)).size());
             }
             if (!firstAsset) {
                 firstAsset = test.asset;
@@ -389,10 +404,10 @@ private:
     }
 
     // The row of the `index`-th test, as it is drawn.
-    RecordBlock rowBlock(const ExportedRecord& test, std::size_t index) const {
+    RecordBlock rowBlock(const ExportedRecord& test, std::size_t index) {
         RecordBlock block = blockOf(test.record, static_cast<int>(index) + 1);
         for (const std::string& note : noteLines(test, manyAssets_)) {
-            block.notes << wrapped(QString::fromStdString(note));
+            block.notes << wrappedLine(note);
         }
         if (assessed_) {
             block.verdict = test.assessment.verdict;
@@ -470,6 +485,19 @@ private:
     // A note's text in lines that fit under a row.
     QStringList wrapped(const QString& text) const {
         return linesWithin(text, fonts_.label, kRight - kHeadingX - 4 * kPt, kMostNoteLines);
+    }
+
+    // A line under a row in the lines it takes, laid out once for all the rows it is under
+    // (the asset lines of an asset's tests repeat) and again when painted.
+    const QStringList& wrappedLine(const std::string& line) {
+        constexpr std::size_t kMostKept = 4096;
+        if (const auto found = wrappedLines_.find(line); found != wrappedLines_.end()) {
+            return found->second;
+        }
+        if (wrappedLines_.size() >= kMostKept) {
+            wrappedLines_.clear();
+        }
+        return wrappedLines_.emplace(line, wrapped(QString::fromStdString(line))).first->second;
     }
 
     // Draws one line of text; a line too long for its column gets a smaller size, and where
@@ -758,6 +786,7 @@ private:
     std::size_t done_ = 0;
     Fonts fonts_;
     std::vector<RowMeasure> rows_;
+    std::unordered_map<std::string, QStringList> wrappedLines_;
     bool manyAssets_ = false;
     bool assessed_ = false;
     std::size_t passed_ = 0;

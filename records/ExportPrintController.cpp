@@ -45,9 +45,11 @@ public:
         : reader_(location, library::RecordLibrary::Access::Read),
           batches_(reader_, request.filter) {
         batches_.putInOrder(library::TestListFingerprints(reader_, request.filter, request.order));
-        report_.emplace(
-            PdfReportTests{batches_.size(), [this](const auto& each) { batches_.visit(each); }},
-            library::FilterWords(request.filter), reportOptions(reader_, request));
+        report_.emplace(PdfReportTests{batches_.size(),
+                                       [this](const auto& each) {
+                                           batches_.visit(each, library::RecordDetail::Report);
+                                       }},
+                        library::FilterWords(request.filter), reportOptions(reader_, request));
     }
     PdfTests(const PdfTests&) = delete;
     PdfTests& operator=(const PdfTests&) = delete;

@@ -79,9 +79,11 @@ protected:
             return WritePdfExport(whole, words, path, messages_, options);
         }
         library::RecordBatches batches(library, filter);
-        return WritePdfExport(
-            PdfReportTests{batches.size(), [&](const auto& each) { batches.visit(each); }}, words,
-            path, messages_, options, progress);
+        return WritePdfExport(PdfReportTests{batches.size(),
+                                             [&](const auto& each) {
+                                                 batches.visit(each, library::RecordDetail::Report);
+                                             }},
+                              words, path, messages_, options, progress);
     }
 
     QTemporaryDir dir_;
