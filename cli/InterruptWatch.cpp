@@ -1,7 +1,6 @@
 #include "cli/InterruptWatch.h"
 
 #include <csignal>
-#include <signal.h>
 
 namespace varne::cli {
 
@@ -13,23 +12,21 @@ extern "C" void noteSignal(int signal) {
     raisedSignal = signal;
 }
 
-struct sigaction previousInterrupt {};
-struct sigaction previousTerminate {};
+using Handler = void (*)(int);
+Handler previousInterrupt = SIG_DFL;
+Handler previousTerminate = SIG_DFL;
 
 } // namespace
 
 InterruptWatch::InterruptWatch() {
     raisedSignal = 0;
-    struct sigaction action {};
-    action.sa_handler = noteSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previousInterrupt);
-    sigaction(SIGTERM, &action, &previousTerminate);
+    previousInterrupt = std::signal(SIGINT, noteSignal);
+    previousTerminate = std::signal(SIGTERM, noteSignal);
 }
 
 InterruptWatch::~InterruptWatch() {
-    sigaction(SIGINT, &previousInterrupt, nullptr);
-    sigaction(SIGTERM, &previousTerminate, nullptr);
+    std::signal(SIGINT, previousInterrupt == SIG_ERR ? SIG_DFL : previousInterrupt);
+    std::signal(SIGTERM, previousTerminate == SIG_ERR ? SIG_DFL : previousTerminate);
 }
 
 bool InterruptWatch::raised() const {

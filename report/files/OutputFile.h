@@ -43,7 +43,8 @@ using OutputWriter = std::function<int(int fd)>;
 // writeOutputFile of bytes made as they are written: a regular file gets them in its temporary
 // file beside it, put in place only when whole; a descriptor, a device or a FIFO gets them once
 // they are whole (made in a file of their own first), so that a writer that fails or stops
-// leaves every output as it was.
+// leaves every output as it was. (On Windows every output is made whole in a file of its own
+// first, then written as bytes at hand are.)
 bool writeOutputFileBy(const std::filesystem::path& path, const OutputWriter& writer,
                        std::string& error);
 
