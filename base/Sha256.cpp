@@ -1,5 +1,6 @@
 #include "base/Sha256.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace varne {
@@ -91,15 +92,70 @@ std::array<std::uint8_t, 32> Sha256(std::span<const std::uint8_t> bytes) {
     return digest;
 }
 
-std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+namespace {
+
+std::string hexOf(const std::array<std::uint8_t, 32>& digest) {
     constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(64);
-    for (const std::uint8_t byte : Sha256(bytes)) {
+    for (const std::uint8_t byte : digest) {
         hex += kDigits[byte >> 4];
         hex += kDigits[byte & 0x0F];
     }
     return hex;
+}
+
+} // namespace
+
+std::string Sha256Hex(std::span<const std::uint8_t> bytes) {
+    return hexOf(Sha256(bytes));
+}
+
+Sha256Stream::Sha256Stream() : state_(kInitialState) {}
+
+void Sha256Stream::add(std::span<const std::uint8_t> bytes) {
+    length_ += bytes.size();
+    while (!bytes.empty()) {
+        if (held_ == 0 && bytes.size() >= kBlockBytes) {
+            compress(state_, bytes.data());
+            bytes = bytes.subspan(kBlockBytes);
+            continue;
+        }
+        const std::size_t taken = std::min(kBlockBytes - held_, bytes.size());
+        std::copy_n(bytes.begin(), taken, block_.begin() + static_cast<std::ptrdiff_t>(held_));
+        held_ += taken;
+        bytes = bytes.subspan(taken);
+        if (held_ == kBlockBytes) {
+            compress(state_, block_.data());
+            held_ = 0;
+        }
+    }
+}
+
+void Sha256Stream::add(const std::string& text) {
+    add(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+std::string Sha256Stream::hex() {
+    // The 0x80 marker, zeros and the length in bits fill one or two last blocks.
+    std::array<std::uint8_t, 2 * kBlockBytes> tail{};
+    std::copy_n(block_.begin(), held_, tail.begin());
+    tail[held_] = 0x80;
+    const std::size_t tailBytes = held_ + 1 + 8 <= kBlockBytes ? kBlockBytes : 2 * kBlockBytes;
+    const std::uint64_t bits = length_ * 8;
+    for (std::size_t i = 0; i < 8; ++i) {
+        tail[tailBytes - 1 - i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    }
+    for (std::size_t offset = 0; offset < tailBytes; offset += kBlockBytes) {
+        compress(state_, tail.data() + offset);
+    }
+    std::array<std::uint8_t, 32> digest{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            digest[4 * i + k] = static_cast<std::uint8_t>(state_[i] >> (24 - 8 * k));
+        }
+    }
+    return hexOf(digest);
 }
 
 } // namespace varne

@@ -459,6 +459,8 @@ void pdfFigures(const BenchEngine& engine) {
     QTemporaryDir directory;
     const QString file = directory.filePath(QStringLiteral("bench.pdf"));
     const QString peak = directory.filePath(QStringLiteral("peak"));
+    // Seconds per 1,000 pages of each size: time linear in pages keeps them alike.
+    std::vector<double> perThousandPages;
     for (const char* asset : {"Substation 3/Bay 7", "Substation 3"}) {
         // GNU time reports the peak resident memory of the command (KB) into its own file.
         const auto run = RunProcess(QStringLiteral("/usr/bin/time"),
@@ -476,6 +478,13 @@ void pdfFigures(const BenchEngine& engine) {
                     pages > 0 ? seconds * 1000 / pages : 0.0,
                     pages > 0 ? static_cast<double>(QFileInfo(file).size()) / 1e6 * 1000 / pages
                               : 0.0);
+        perThousandPages.push_back(pages > 0 ? seconds * 1000 / pages : 0.0);
+    }
+    if (perThousandPages.size() == 2 && perThousandPages[0] > 0) {
+        std::printf("PDF time per page, one substation against one bay: %.2f (goal: linear in "
+                    "pages, at most 1.5: %s)\n",
+                    perThousandPages[1] / perThousandPages[0],
+                    perThousandPages[1] / perThousandPages[0] <= 1.5 ? "meets" : "MISSES");
     }
 }
 

@@ -3,12 +3,14 @@
 #include "cli/CommandUsage.h"
 #include "cli/ConsoleMessageSink.h"
 #include "cli/ExitCode.h"
+#include "cli/InterruptWatch.h"
 #include "cli/LibraryAccess.h"
 #include "cli/StandardOutput.h"
 #include "export/ExportFormat.h"
 #include "library/AssetFacts.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
+#include "library/RecordBatches.h"
 #include "library/TextBounds.h"
 #include "pdf/PdfExport.h"
 #include "report/files/FileNameText.h"
@@ -21,23 +23,41 @@ namespace varne::cli {
 
 namespace {
 
-// The header's facts of an export of one asset's tests: the asset's fields. Nothing, with the
-// reason told, when the library cannot be read.
-std::optional<ReportFacts> assetFacts(const QCommandLineParser& parser, const CommandUsage& usage,
-                                      const library::RecordFilter& filter) {
-    if (filter.asset.empty()) {
-        return ReportFacts{};
-    }
+// The PDF report of the selected tests, read and written a page at a time: a report of any
+// size takes little memory. Ctrl-C stops it and leaves no file.
+int exportPdf(const QCommandLineParser& parser, const CommandUsage& usage,
+              const library::RecordFilter& filter, const std::filesystem::path& output,
+              const std::string& testedBy) {
     int exitCode = ExitOk;
-    const auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
+    const auto library = openSelectionLibrary(parser, usage, filter, exitCode);
     if (!library) {
-        return std::nullopt;
+        return exitCode;
     }
+    // A report on standard output keeps it to itself: the messages go to standard error.
+    ConsoleMessageSink messages(IsStandardOutput(output)
+                                    ? ConsoleMessageSink::Information::ToStandardError
+                                    : ConsoleMessageSink::Information::ToStandardOutput);
     try {
-        return library::SelectionReportFacts(*library, filter);
+        library::RecordBatches batches(*library, filter);
+        // The header's facts of an export of one asset's tests: the asset's fields.
+        PdfExportOptions options{
+            filter.asset.empty() ? ReportFacts{} : library::SelectionReportFacts(*library, filter),
+            !filter.asset.empty(), testedBy, library::SelectionAssetLevels(filter)};
+        const InterruptWatch interrupt;
+        const bool written =
+            WritePdfExport(PdfReportTests{batches.size(),
+                                          [&batches](const auto& each) {
+                                              batches.visit(each, library::RecordDetail::Report);
+                                          }},
+                           library::FilterWords(filter), output, messages, options,
+                           [&interrupt](std::size_t, std::size_t) { return !interrupt.raised(); });
+        if (interrupt.raised()) {
+            return interrupt.exitStatus();
+        }
+        return written ? ExitOk : ExitWriteFailed;
     } catch (const library::LibraryError& e) {
         std::fprintf(stderr, "varne export: %s\n", TerminalText(e.what()).c_str());
-        return std::nullopt;
+        return ExitLibraryFailed;
     }
 }
 
@@ -66,7 +86,8 @@ int runExport(const QStringList& arguments) {
         "heading, result (lines joined by \" / \"), first_download, last_download (UTC), id, "
         "asset, notes (each \"TIME USER: TEXT\", joined by \" / \"), verdict.\n"
         "Exit status: 0 written, 1 bad usage or FILE cannot be written, 5 the library cannot be "
-        "opened or read (a missing library is not created) or the PDF cannot be saved.");
+        "opened or read (a missing library is not created) or the PDF cannot be saved, 130 a PDF "
+        "stopped by Ctrl-C (nothing written).");
     parser.addHelpOption();
     const QCommandLineOption formatOption("format", "Export format: csv, json or pdf.", "FORMAT");
     const QCommandLineOption outputOption(
@@ -130,6 +151,10 @@ int runExport(const QStringList& arguments) {
         }
     }
 
+    if (pdf) {
+        return exportPdf(parser, usage, *filter, FileNameOf(parser.value(outputOption)),
+                         NameBytes(parser.value(testedByOption)));
+    }
     int exitCode = ExitOk;
     // A CSV row shows no quantities, curve or checks: they are not read for it.
     const auto records = selectRecords(parser, usage, *filter,
@@ -138,23 +163,6 @@ int runExport(const QStringList& arguments) {
                                        exitCode);
     if (!records) {
         return exitCode;
-    }
-    if (pdf) {
-        auto facts = assetFacts(parser, usage, *filter);
-        if (!facts) {
-            return ExitLibraryFailed;
-        }
-        const std::filesystem::path output = FileNameOf(parser.value(outputOption));
-        // A report on standard output keeps it to itself: the messages go to standard error.
-        ConsoleMessageSink messages(IsStandardOutput(output)
-                                        ? ConsoleMessageSink::Information::ToStandardError
-                                        : ConsoleMessageSink::Information::ToStandardOutput);
-        PdfExportOptions options{std::move(*facts), !filter->asset.empty(),
-                                 NameBytes(parser.value(testedByOption)),
-                                 library::SelectionAssetLevels(*filter)};
-        return WritePdfExport(*records, library::FilterWords(*filter), output, messages, options)
-                   ? ExitOk
-                   : ExitWriteFailed;
     }
     const std::string bytes = ExportText(*format, *records);
     const std::filesystem::path output = parser.isSet(outputOption)

@@ -82,6 +82,27 @@ selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
     }
 }
 
+std::unique_ptr<library::RecordLibrary> openSelectionLibrary(const QCommandLineParser& parser,
+                                                             const CommandUsage& usage,
+                                                             const library::RecordFilter& filter,
+                                                             int& exitCode) {
+    auto library = openLibrary(parser, usage, library::RecordLibrary::Access::Read, exitCode);
+    if (!library) {
+        return nullptr;
+    }
+    try {
+        if (!filterAssetExists(*library, filter, usage.command())) {
+            exitCode = ExitUsage;
+            return nullptr;
+        }
+    } catch (const library::LibraryError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        exitCode = ExitLibraryFailed;
+        return nullptr;
+    }
+    return library;
+}
+
 RecordFilterOptions::RecordFilterOptions()
     : since_("since", "Only tests done on DATE or later (YYYY-MM-DD, the tester's local time).",
              "DATE"),

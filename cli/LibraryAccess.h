@@ -40,6 +40,13 @@ std::optional<std::vector<library::LibraryRecord>>
 selectRecords(const QCommandLineParser& parser, const CommandUsage& usage,
               const library::RecordFilter& filter, library::RecordDetail detail, int& exitCode);
 
+// The library opened for reading the tests `filter` selects; nothing, with the reason told and
+// `exitCode` set, when it cannot be opened, or the filter's asset is not in it.
+std::unique_ptr<library::RecordLibrary> openSelectionLibrary(const QCommandLineParser& parser,
+                                                             const CommandUsage& usage,
+                                                             const library::RecordFilter& filter,
+                                                             int& exitCode);
+
 // The record selection of history and the exports: --since, --until, --kind, --search, --new,
 // --limit, --verdict, --value.
 class RecordFilterOptions {

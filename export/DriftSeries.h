@@ -3,6 +3,7 @@
 #include "assessment/Verdict.h"
 #include "export/ExportedRecord.h"
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -48,6 +49,25 @@ struct DriftSeries {
 // checked). Only series of two or more points; in the order of the assets' first tests and of the
 // quantities' first checks. Tests of no asset, or without a date, are left out.
 std::vector<DriftSeries> DriftSeriesOf(std::span<const ExportedRecord> tests);
+
+// DriftSeriesOf of tests given one at a time, in the same order: what it keeps of them is their
+// points alone. Without `keepTests` the points do not say their test (DriftPoint::test is
+// empty): what a plot on paper does without, for a hundred thousand tests.
+class DriftSeriesBuilder {
+public:
+    explicit DriftSeriesBuilder(bool keepTests = true);
+    ~DriftSeriesBuilder();
+    DriftSeriesBuilder(DriftSeriesBuilder&&) noexcept;
+    DriftSeriesBuilder& operator=(DriftSeriesBuilder&&) noexcept;
+
+    void add(const ExportedRecord& test);
+    // The series of the tests added; the builder is then done with.
+    std::vector<DriftSeries> series();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Days since 1970-01-01 of a test time, with the time of day as a fraction: the drift plot's
 // horizontal axis.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Sha256.h"
 #include "export/ExportedRecord.h"
 
 #include <span>
@@ -18,5 +19,17 @@ std::string ReportNumberText(std::span<const ExportedRecord> tests);
 // tests with the same verdicts and rules give the same number; another verdict, rule or test
 // another.
 std::string ReportNumber(std::span<const ExportedRecord> tests);
+
+// ReportNumber of tests given one at a time, in the report's order.
+class ReportNumberStream {
+public:
+    void add(const ExportedRecord& test);
+    // The number of the tests added; the stream is then done with.
+    std::string number();
+
+private:
+    Sha256Stream hash_;
+    std::string line_;
+};
 
 } // namespace varne

@@ -259,8 +259,8 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
 
     const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
                              (filter.limit ? sql.order : QString()) + QStringLiteral(")");
-    const bool full = detail == RecordDetail::Full;
-    if (full) {
+    const bool full = detail == RecordDetail::Full || detail == RecordDetail::Report;
+    if (detail == RecordDetail::Full) {
         Reader q(library,
                  QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
                                 "WHERE q.record_id IN ") +
@@ -290,7 +290,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
             }
         }
     }
-    {
+    if (detail != RecordDetail::Report) {
         Reader q(library,
                  QStringLiteral("SELECT dr.record_id, d.id, d.downloaded_at FROM download_records "
                                 "dr JOIN downloads d ON d.id = dr.download_id "

@@ -53,6 +53,7 @@ enum class RecordDetail {
     Summary, // codes, names, test time, texts, asset and verdict
     Listing, // and downloads and notes: what a row of a CSV export holds
     Full,    // and quantities, curve points, downloads, notes and the assessment's checks
+    Report,  // Full but for quantities and downloads: what a PDF report shows of a test
 };
 
 // The records the filter selects, the newest test first, the undated after the dated (the most

@@ -1,88 +1,44 @@
 #include "pdf/PdfExport.h"
 
 #include "base/LoginName.h"
-#include "export/DriftSeries.h"
 #include "export/ExportText.h"
-#include "export/ReportNumber.h"
 #include "pdf/PdfReportFile.h"
 
 #include <QDate>
-#include <algorithm>
-#include <vector>
 
 namespace varne {
 
-std::string PathBelow(const std::string& path, std::size_t levels) {
-    std::size_t at = 0;
-    for (std::size_t level = 0; level < levels; ++level) {
-        at = path.find('/', at);
-        if (at == std::string::npos) {
-            return {};
-        }
-        ++at;
+ExportReport::ExportReport(PdfReportTests tests, const std::string& filterText,
+                           const PdfExportOptions& options) {
+    content_.facts = options.leadingFacts;
+    for (ReportFact& fact : ExportFacts(filterText, tests.count)) {
+        content_.facts.push_back(std::move(fact));
     }
-    return path.substr(at);
+    content_.facts.push_back({"Made", QDate::currentDate().toString(Qt::ISODate).toStdString()});
+    content_.tests = std::move(tests);
+    content_.assetReport = options.assetReport;
+    content_.assetLevels = options.assetLevels;
+    content_.testedBy = options.testedBy.empty() ? FullUserName() : options.testedBy;
 }
 
 ExportReport::ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
                            const PdfExportOptions& options)
-    : facts_(options.leadingFacts) {
-    tests_.reserve(records.size());
-    notes_.reserve(records.size());
-    assessments_.reserve(records.size());
-    // Tests of more than one asset (or some of none): each row says whose it is.
-    const bool manyAssets =
-        !records.empty() && std::any_of(records.begin(), records.end(), [&](const auto& r) {
-            return r.asset != records.front().asset;
-        });
-    for (const ExportedRecord& exported : records) {
-        tests_.push_back(exported.record);
-        std::vector<std::string>& lines = notes_.emplace_back();
-        // An asset's report names the asset below it that each test is on; a selection of
-        // several assets names each row's asset.
-        if (options.assetLevels > 0) {
-            if (exported.asset) {
-                if (const std::string below = PathBelow(*exported.asset, options.assetLevels);
-                    !below.empty()) {
-                    lines.push_back("Tested on " + below);
-                }
-            }
-        } else if (manyAssets) {
-            lines.push_back("Asset " + exported.asset.value_or("none"));
-        }
-        for (const ExportedNote& note : exported.notes) {
-            lines.push_back("Note " + NoteLine(note));
-        }
-        assessments_.push_back(exported.assessment);
-    }
-    for (ReportFact& fact : ExportFacts(filterText, tests_.size())) {
-        facts_.push_back(std::move(fact));
-    }
-    facts_.push_back({"Made", QDate::currentDate().toString(Qt::ISODate).toStdString()});
-    const bool assessed =
-        options.assetReport || std::any_of(records.begin(), records.end(), [](const auto& r) {
-            return r.assessment.assessedAt.has_value();
-        });
-    if (assessed) {
-        drift_ = DriftSeriesOf(records);
-        assessment_ = PdfAssessment{assessments_, drift_,
-                                    options.testedBy.empty() ? FullUserName() : options.testedBy,
-                                    ReportNumber(records)};
-    }
-}
+    : ExportReport(TestsInMemory(records), filterText, options) {}
 
-PdfReportContent ExportReport::content() const {
-    return PdfReportContent{facts_, tests_, notes_, assessment_ ? &*assessment_ : nullptr};
+bool WritePdfExport(PdfReportTests tests, const std::string& filterText,
+                    const std::filesystem::path& file, MessageSink& messages,
+                    const PdfExportOptions& options, const PdfProgress& progress) {
+    const ExportReport report(std::move(tests), filterText, options);
+    PdfReportOptions fileOptions;
+    fileOptions.outputFile = file;
+    PdfReportFile pdf(messages, std::move(fileOptions));
+    return pdf.WritePdfReport(report.content(), progress);
 }
 
 bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
                     const std::filesystem::path& file, MessageSink& messages,
                     const PdfExportOptions& options) {
-    const ExportReport report(records, filterText, options);
-    PdfReportOptions fileOptions;
-    fileOptions.outputFile = file;
-    PdfReportFile pdf(messages, std::move(fileOptions));
-    return pdf.WritePdfReport(report.content());
+    return WritePdfExport(TestsInMemory(records), filterText, file, messages, options);
 }
 
 } // namespace varne

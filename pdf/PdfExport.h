@@ -5,10 +5,8 @@
 #include "report/model/ReportFacts.h"
 
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace varne {
 
@@ -28,39 +26,34 @@ struct PdfExportOptions {
     std::size_t assetLevels = 0;
 };
 
-// The levels of an asset path ("North/Bay 3/Feeder relay/I>>") below its first `levels`
-// ("I>>" below 3); empty when it has no more levels.
-std::string PathBelow(const std::string& path, std::size_t levels);
-
 // The report of exported records: its header opening with the options' facts and naming the
 // filters, the number of records and the day it was made, each record's notes under its row
 // (after the record's asset, when the records are of more than one), and for assessed tests
-// what PdfAssessment adds. The pages WritePdfExport writes and the records window prints.
+// what PdfReportContent tells of them. The pages WritePdfExport writes and the records window
+// prints.
 class ExportReport {
 public:
+    ExportReport(PdfReportTests tests, const std::string& filterText,
+                 const PdfExportOptions& options = {});
+    // Of records in memory, which outlive the report.
     ExportReport(std::span<const ExportedRecord> records, const std::string& filterText,
                  const PdfExportOptions& options = {});
-    // The content refers to the report, which stays where it is.
-    ExportReport(const ExportReport&) = delete;
-    ExportReport& operator=(const ExportReport&) = delete;
 
-    // Refers to the report, which outlives it.
-    PdfReportContent content() const;
+    const PdfReportContent& content() const { return content_; }
 
 private:
-    ReportFacts facts_;
-    std::vector<TestRecord> tests_;
-    std::vector<std::vector<std::string>> notes_;
-    std::vector<ExportedAssessment> assessments_;
-    std::vector<DriftSeries> drift_;
-    std::optional<PdfAssessment> assessment_;
+    PdfReportContent content_;
 };
 
-// The PDF report of exported records in `file` (through the output road), its header opening
-// with the options' facts and naming the filters and the number of records, each record's notes
-// under its row; for assessed tests (see PdfExportOptions) what PdfAssessment adds: what
-// `varne export --format pdf` and the records window write. False when it cannot be saved;
-// either way `messages` is told.
+// The PDF report of exported records in `file` (through the output road: written a page at a
+// time into a temporary file put in place when whole), its header opening with the options'
+// facts and naming the filters and the number of records, each record's notes under its row;
+// for assessed tests what PdfReportContent tells of them: what `varne export --format pdf` and
+// the records window write. `progress` is told as it goes and may stop it. False when it cannot
+// be saved or was stopped (nothing is written then); either way `messages` is told.
+bool WritePdfExport(PdfReportTests tests, const std::string& filterText,
+                    const std::filesystem::path& file, MessageSink& messages,
+                    const PdfExportOptions& options = {}, const PdfProgress& progress = {});
 bool WritePdfExport(std::span<const ExportedRecord> records, const std::string& filterText,
                     const std::filesystem::path& file, MessageSink& messages,
                     const PdfExportOptions& options = {});

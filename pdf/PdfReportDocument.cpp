@@ -2,6 +2,8 @@
 
 #include "assessment/CheckLine.h"
 #include "base/ProgramVersion.h"
+#include "export/ExportText.h"
+#include "export/ReportNumber.h"
 #include "pdf/CurvePlot.h"
 #include "pdf/DriftPlot.h"
 #include "pdf/PdfFonts.h"
@@ -21,7 +23,10 @@
 #include <QTextLayout>
 #include <QTextOption>
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace varne {
@@ -131,6 +136,50 @@ struct Fonts {
     }
 };
 
+// The height of a record's row: its text lines, its checks, its curve section (with a plot or
+// without) and its notes' lines.
+double rowHeight(int textLines, int checks, bool curveSection, bool hasPlot, std::size_t notes) {
+    double h = kRowPadTop + (textLines + checks) * kLine + kRowPadBottom;
+    if (curveSection) {
+        h += (hasPlot ? kPlotGap + kPlotHeight : 0) + kLine;
+    }
+    return h + static_cast<double>(notes) * kLine;
+}
+
+// What the pages of a row take, measured before they are laid out: its height but for whether
+// its checks are shown and whether it names its asset, which only all the tests tell.
+struct RowMeasure {
+    int textLines = 0;
+    int checks = 0;
+    bool curveSection = false;
+    bool hasPlot = false;
+    std::uint32_t ownNotes = 0;   // the lines of its notes (and of "Tested on")
+    std::uint32_t assetLines = 0; // the lines of "Asset ...", in a report of many assets
+};
+
+// The lines of a text as a row shows them: each line break starts one.
+int lineCount(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// What blockOf lays out of a record, counted without laying it out: its texts' lines and its
+// curve section.
+RowMeasure measureOf(const TestRecord& record) {
+    RowMeasure row;
+    // A result's empty last lines are only space (blockOf drops them).
+    const std::size_t resultEnd = record.result.find_last_not_of('\n');
+    const int resultLines =
+        resultEnd == std::string::npos ? 0 : lineCount(record.result.substr(0, resultEnd + 1));
+    // The date and the first result line stand on the heading's last line.
+    row.textLines = lineCount(record.heading) - 1 + std::max(1, resultLines);
+    row.curveSection = !record.curve.empty() || IsExcitationCurve(record.type, record.subtype);
+    row.hasPlot = row.curveSection && UsableCurveSamples(record.curve).size() >= 2;
+    return row;
+}
+
+// Thrown through the reading of the tests when a report is to stop.
+struct ReportStopped {};
+
 // One record laid out: its texts split into lines and what its curve section shows.
 struct RecordBlock {
     int number = 0;
@@ -153,12 +202,8 @@ struct RecordBlock {
     }
     bool hasPlot() const { return samples.size() >= 2; }
     double height() const {
-        double h =
-            kRowPadTop + (textLines() + static_cast<int>(checks.size())) * kLine + kRowPadBottom;
-        if (curveSection) {
-            h += (hasPlot() ? kPlotGap + kPlotHeight : 0) + kLine;
-        }
-        return h + static_cast<double>(notes.size()) * kLine;
+        return rowHeight(textLines(), static_cast<int>(checks.size()), curveSection, hasPlot(),
+                         static_cast<std::size_t>(notes.size()));
     }
 };
 
@@ -194,41 +239,59 @@ using Page = std::vector<PlacedBlock>;
 
 class ReportPainter {
 public:
-    ReportPainter(QPainter& painter, const PdfReportContent& content)
-        : p_(painter), content_(content) {
-        for (std::size_t i = 0; i < content.records.size(); ++i) {
-            blocks_.push_back(blockOf(content.records[i], static_cast<int>(i) + 1));
-            if (i < content.rowNotes.size()) {
-                for (const std::string& note : content.rowNotes[i]) {
-                    blocks_.back().notes << wrapped(QString::fromStdString(note));
-                }
+    ReportPainter(QPainter& painter, const PdfReportContent& content, const PdfProgress& progress,
+                  std::size_t totalSteps)
+        : p_(painter), content_(content), progress_(progress), totalSteps_(totalSteps) {}
+
+    // First pass over the tests: what the report says of all of them (whether it is assessed,
+    // its verdicts, drift series and number) and what each row takes.
+    void survey() {
+        DriftSeriesBuilder drift(false); // the plots do not name the tests
+        ReportNumberStream number;
+        bool anyAssessed = false;
+        std::optional<std::optional<std::string>> firstAsset;
+        rows_.clear();
+        rows_.reserve(content_.tests.count);
+        content_.tests.visit([&](const ExportedRecord& test) {
+            RowMeasure& row = rows_.emplace_back(measureOf(test.record));
+            row.checks = static_cast<int>(test.assessment.checks.size());
+            for (const std::string& line : noteLines(test, false)) {
+                row.ownNotes += static_cast<std::uint32_t>(wrappedLine(line).size());
             }
-            if (content.assessment != nullptr && i < content.assessment->rows.size()) {
-                const ExportedAssessment& assessed = content.assessment->rows[i];
-                RecordBlock& block = blocks_.back();
-                block.verdict = assessed.verdict;
-                for (const assessment::Check& check : assessed.checks) {
-                    block.checks << QString::fromStdString(assessment::CheckLine(check));
-                    block.checkFailed.push_back(check.verdict == assessment::Verdict::Fail);
-                }
-                switch (assessed.verdict) {
-                case assessment::Verdict::Pass:
-                    ++passed_;
-                    break;
-                case assessment::Verdict::Fail:
-                    ++failed_;
-                    break;
-                case assessment::Verdict::NotAssessed:
-                    ++notAssessed_;
-                    break;
-                }
+            if (content_.assetLevels == 0) {
+                row.assetLines = static_cast<std::uint32_t>(wrappedLine(assetLine(test)).size());
             }
+            if (!firstAsset) {
+                firstAsset = test.asset;
+            } else if (test.asset != *firstAsset) {
+                manyAssets_ = true;
+            }
+            anyAssessed = anyAssessed || test.assessment.assessedAt.has_value();
+            switch (test.assessment.verdict) {
+            case assessment::Verdict::Pass:
+                ++passed_;
+                break;
+            case assessment::Verdict::Fail:
+                ++failed_;
+                break;
+            case assessment::Verdict::NotAssessed:
+                ++notAssessed_;
+                break;
+            }
+            drift.add(test);
+            number.add(test);
+            step();
+        });
+        assessed_ = content_.assetReport || anyAssessed;
+        if (assessed_) {
+            drift_ = drift.series();
+            reportNumber_ = number.number();
         }
     }
 
-    // First pass: which block goes on which page, and where. Every page's footer then knows
-    // the number of pages.
-    std::vector<Page> paginate() {
+    // Which block goes on which page, and where. Every page's footer then knows the number of
+    // pages.
+    std::vector<Page> paginate() const {
         std::vector<Page> pages(1);
         double y = firstPageTableTop() + kTableHeaderHeight;
         const double limit = kBottom - kFooterHeight;
@@ -240,11 +303,11 @@ public:
             pages.back().push_back({kind, index, y});
             y += h;
         };
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            place(BlockKind::Record, i, blocks_[i].height());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            place(BlockKind::Record, i, plannedHeight(rows_[i]));
         }
-        if (const PdfAssessment* a = content_.assessment) {
-            for (std::size_t i = 0; i < a->drift.size(); ++i) {
+        if (assessed_) {
+            for (std::size_t i = 0; i < drift_.size(); ++i) {
                 place(BlockKind::Drift, i, driftHeight(i));
             }
             place(BlockKind::SignOff, 0, kSignOffHeight);
@@ -252,51 +315,139 @@ public:
         return pages;
     }
 
-    // Second pass: draws the pages as laid out.
-    bool paint(QPagedPaintDevice& device, const std::vector<Page>& pages) {
-        for (std::size_t n = 0; n < pages.size(); ++n) {
-            if (n > 0 && !device.newPage()) {
-                return false;
-            }
-            double tableTop = 0;
-            if (n == 0) {
-                drawTitleBlock();
-                tableTop = firstPageTableTop();
-            } else {
-                drawRunningHead();
-                tableTop = laterPageTableTop();
-            }
-            if (n == 0 || std::any_of(pages[n].begin(), pages[n].end(), [](const PlacedBlock& b) {
-                    return b.kind == BlockKind::Record;
-                })) {
-                drawTableHeader(tableTop);
-            }
-            for (const PlacedBlock& placed : pages[n]) {
-                switch (placed.kind) {
-                case BlockKind::Record:
-                    drawRecord(blocks_[placed.index], placed.top);
-                    break;
-                case BlockKind::Drift:
-                    drawDrift(placed.index, placed.top);
-                    break;
-                case BlockKind::SignOff:
-                    drawSignOff(placed.top);
-                    break;
+    // Second pass over the tests: draws the pages as laid out, each as its tests are read.
+    void paint(QPagedPaintDevice& device, const std::vector<Page>& pages) {
+        std::size_t page = 0;
+        std::size_t placed = 0; // on the page
+        beginPage(device, pages, page);
+        // The next block's page and place: the pages end and begin on the way to it.
+        const auto next = [&]() -> const PlacedBlock& {
+            while (placed == pages[page].size()) {
+                endPage(pages, page);
+                ++page;
+                placed = 0;
+                if (page == pages.size()) {
+                    throw std::runtime_error("the tests changed while the report was made");
                 }
+                beginPage(device, pages, page);
             }
-            if (blocks_.empty()) {
-                p_.setFont(fonts_.body);
-                p_.setPen(kMuted);
-                p_.drawText(QPointF(kHeadingX, tableTop + kTableHeaderHeight + kLine),
-                            QStringLiteral("No test records."));
+            return pages[page][placed++];
+        };
+        std::size_t index = 0;
+        content_.tests.visit([&](const ExportedRecord& test) {
+            if (index == rows_.size()) {
+                throw std::runtime_error("the tests changed while the report was made");
             }
-            drawFooter(n + 1, pages.size());
+            const RecordBlock block = rowBlock(test, index);
+            const PlacedBlock& at = next();
+            if (at.kind != BlockKind::Record || at.index != index ||
+                block.height() != plannedHeight(rows_[index])) {
+                throw std::runtime_error("the tests changed while the report was made");
+            }
+            drawRecord(block, at.top);
+            ++index;
+            step();
+        });
+        if (index != rows_.size()) {
+            throw std::runtime_error("the tests changed while the report was made");
         }
-        return true;
+        while (page + 1 < pages.size() || placed < pages[page].size()) {
+            const PlacedBlock& at = next();
+            if (at.kind == BlockKind::Drift) {
+                drawDrift(at.index, at.top);
+            } else if (at.kind == BlockKind::SignOff) {
+                drawSignOff(at.top);
+            }
+        }
+        endPage(pages, page);
     }
 
 private:
     QFontMetricsF metrics(const QFont& font) const { return QFontMetricsF(font, p_.device()); }
+
+    void step() {
+        ++done_;
+        if (progress_ && !progress_(done_, totalSteps_)) {
+            throw ReportStopped{};
+        }
+    }
+
+    // The line that names a row's asset in a report of tests of many assets.
+    static std::string assetLine(const ExportedRecord& test) {
+        return "Asset " + test.asset.value_or("none");
+    }
+
+    // The lines under a row, before they are wrapped: which asset it is on (in an asset's report,
+    // the one below the asset; in a report of many assets, with `namesAsset`), then its notes.
+    std::vector<std::string> noteLines(const ExportedRecord& test, bool namesAsset) const {
+        std::vector<std::string> lines;
+        if (content_.assetLevels > 0) {
+            if (test.asset) {
+                if (const std::string below = PathBelow(*test.asset, content_.assetLevels);
+                    !below.empty()) {
+                    lines.push_back("Tested on " + below);
+                }
+            }
+        } else if (namesAsset) {
+            lines.push_back(assetLine(test));
+        }
+        for (const ExportedNote& note : test.notes) {
+            lines.push_back("Note " + NoteLine(note));
+        }
+        return lines;
+    }
+
+    double plannedHeight(const RowMeasure& row) const {
+        const bool namesAsset = manyAssets_ && content_.assetLevels == 0;
+        return rowHeight(row.textLines, assessed_ ? row.checks : 0, row.curveSection, row.hasPlot,
+                         row.ownNotes + (namesAsset ? row.assetLines : 0));
+    }
+
+    // The row of the `index`-th test, as it is drawn.
+    RecordBlock rowBlock(const ExportedRecord& test, std::size_t index) {
+        RecordBlock block = blockOf(test.record, static_cast<int>(index) + 1);
+        for (const std::string& note : noteLines(test, manyAssets_)) {
+            block.notes << wrappedLine(note);
+        }
+        if (assessed_) {
+            block.verdict = test.assessment.verdict;
+            for (const assessment::Check& check : test.assessment.checks) {
+                block.checks << QString::fromStdString(assessment::CheckLine(check));
+                block.checkFailed.push_back(check.verdict == assessment::Verdict::Fail);
+            }
+        }
+        return block;
+    }
+
+    void beginPage(QPagedPaintDevice& device, const std::vector<Page>& pages, std::size_t n) {
+        if (n > 0 && !device.newPage()) {
+            throw std::runtime_error("the page device failed");
+        }
+        double tableTop = 0;
+        if (n == 0) {
+            drawTitleBlock();
+            tableTop = firstPageTableTop();
+        } else {
+            drawRunningHead();
+            tableTop = laterPageTableTop();
+        }
+        if (n == 0 || std::any_of(pages[n].begin(), pages[n].end(), [](const PlacedBlock& b) {
+                return b.kind == BlockKind::Record;
+            })) {
+            drawTableHeader(tableTop);
+        }
+    }
+
+    void endPage(const std::vector<Page>& pages, std::size_t n) {
+        if (rows_.empty()) {
+            p_.setFont(fonts_.body);
+            p_.setPen(kMuted);
+            const double tableTop = n == 0 ? firstPageTableTop() : laterPageTableTop();
+            p_.drawText(QPointF(kHeadingX, tableTop + kTableHeaderHeight + kLine),
+                        QStringLiteral("No test records."));
+        }
+        drawFooter(n + 1, pages.size());
+    }
 
     // The baseline of a line in a row's grid, the text centred in its line.
     double baseline(double lineTop, const QFont& font) const {
@@ -334,6 +485,19 @@ private:
     // A note's text in lines that fit under a row.
     QStringList wrapped(const QString& text) const {
         return linesWithin(text, fonts_.label, kRight - kHeadingX - 4 * kPt, kMostNoteLines);
+    }
+
+    // A line under a row in the lines it takes, laid out once for all the rows it is under
+    // (the asset lines of an asset's tests repeat) and again when painted.
+    const QStringList& wrappedLine(const std::string& line) {
+        constexpr std::size_t kMostKept = 4096;
+        if (const auto found = wrappedLines_.find(line); found != wrappedLines_.end()) {
+            return found->second;
+        }
+        if (wrappedLines_.size() >= kMostKept) {
+            wrappedLines_.clear();
+        }
+        return wrappedLines_.emplace(line, wrapped(QString::fromStdString(line))).first->second;
     }
 
     // Draws one line of text; a line too long for its column gets a smaller size, and where
@@ -378,7 +542,7 @@ private:
     double titleHeight() const { return metrics(fonts_.title).lineSpacing() + 6 * kPt; }
 
     double summaryHeight() const {
-        return content_.assessment != nullptr ? metrics(fonts_.section).lineSpacing() + 8 * kPt : 0;
+        return assessed_ ? metrics(fonts_.section).lineSpacing() + 8 * kPt : 0;
     }
 
     double firstPageTableTop() const {
@@ -409,7 +573,7 @@ private:
             y += static_cast<double>(std::max<qsizetype>(1, lines.size())) * m.lineSpacing() +
                  2 * kPt;
         }
-        if (content_.assessment != nullptr) {
+        if (assessed_) {
             const QFontMetricsF section = metrics(fonts_.section);
             y += 6 * kPt;
             p_.setFont(fonts_.section);
@@ -445,7 +609,7 @@ private:
         p_.drawText(QPointF(kHeadingX, y), QStringLiteral("Test"));
         p_.drawText(QPointF(kDateX, y), QStringLiteral("Date"));
         p_.drawText(QPointF(kResultX, y), QStringLiteral("Result"));
-        if (content_.assessment != nullptr) {
+        if (assessed_) {
             p_.drawText(QPointF(kVerdictX, y), QStringLiteral("Verdict"));
         }
         p_.setPen(QPen(kInk, 0.6 * kPt));
@@ -536,9 +700,9 @@ private:
                     QStringLiteral("Varne Report %1").arg(QString::fromLatin1(kProgramVersion)));
         const QString number = QStringLiteral("page %1 of %2").arg(page).arg(pages);
         p_.drawText(QPointF(kRight - m.horizontalAdvance(number), y), number);
-        if (content_.assessment != nullptr) {
-            const QString report = QStringLiteral("Report no. ") +
-                                   QString::fromStdString(content_.assessment->reportNumber);
+        if (assessed_) {
+            const QString report =
+                QStringLiteral("Report no. ") + QString::fromStdString(reportNumber_);
             p_.drawText(QPointF((kLeft + kRight - m.horizontalAdvance(report)) / 2, y), report);
         }
     }
@@ -571,7 +735,7 @@ private:
             drawSectionTitle(y, QStringLiteral("Drift of the measured values"));
             y += kSectionTitleHeight;
         }
-        const DriftSeries& series = content_.assessment->drift[index];
+        const DriftSeries& series = drift_[index];
         p_.setPen(kInk);
         drawFitted(fonts_.bold, QPointF(kHeadingX, baseline(y, fonts_.bold)), kRight - kHeadingX,
                    QString::fromStdString(DriftCaption(series)));
@@ -608,8 +772,7 @@ private:
                 lineY = rule + kLine - kPt;
             };
             writeLine(QStringLiteral("Name"),
-                      column == 0 ? QString::fromStdString(content_.assessment->testedBy)
-                                  : QString(),
+                      column == 0 ? QString::fromStdString(content_.testedBy) : QString(),
                       kWriteLineHeight - kLine / 2);
             writeLine(QStringLiteral("Date"), QString(), kWriteLineHeight - kLine / 2);
             writeLine(QStringLiteral("Signature"), QString(), kSignatureHeight - kLine / 2);
@@ -618,11 +781,19 @@ private:
 
     QPainter& p_;
     const PdfReportContent& content_;
+    const PdfProgress& progress_;
+    std::size_t totalSteps_;
+    std::size_t done_ = 0;
     Fonts fonts_;
-    std::vector<RecordBlock> blocks_;
+    std::vector<RowMeasure> rows_;
+    std::unordered_map<std::string, QStringList> wrappedLines_;
+    bool manyAssets_ = false;
+    bool assessed_ = false;
     std::size_t passed_ = 0;
     std::size_t failed_ = 0;
     std::size_t notAssessed_ = 0;
+    std::vector<DriftSeries> drift_;
+    std::string reportNumber_;
 };
 
 } // namespace
@@ -632,7 +803,28 @@ bool SetReportPageLayout(QPagedPaintDevice& device) {
                                             QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
-bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QString& error) {
+std::string PathBelow(const std::string& path, std::size_t levels) {
+    std::size_t at = 0;
+    for (std::size_t level = 0; level < levels; ++level) {
+        at = path.find('/', at);
+        if (at == std::string::npos) {
+            return {};
+        }
+        ++at;
+    }
+    return path.substr(at);
+}
+
+PdfReportTests TestsInMemory(std::span<const ExportedRecord> tests) {
+    return PdfReportTests{tests.size(), [tests](const auto& each) {
+                              for (const ExportedRecord& test : tests) {
+                                  each(test);
+                              }
+                          }};
+}
+
+bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QString& error,
+                 const PdfProgress& progress) {
     if (device.logicalDpiX() != kResolution || device.logicalDpiY() != kResolution) {
         error = QStringLiteral("the device does not paint at %1 dots per inch").arg(kResolution);
         return false;
@@ -642,17 +834,27 @@ bool PaintReport(QPagedPaintDevice& device, const PdfReportContent& content, QSt
         error = QStringLiteral("the page device could not start");
         return false;
     }
-    ReportPainter report(painter, content);
-    const std::vector<Page> pages = report.paginate();
-    const bool painted = report.paint(device, pages);
-    if (!painter.end() || !painted) {
+    try {
+        ReportPainter report(painter, content, progress, 2 * content.tests.count);
+        report.survey();
+        report.paint(device, report.paginate());
+    } catch (const ReportStopped&) {
+        painter.end();
+        error = QStringLiteral("it was stopped");
+        return false;
+    } catch (const std::exception& e) {
+        painter.end();
+        error = QString::fromStdString(e.what());
+        return false;
+    }
+    if (!painter.end()) {
         error = QStringLiteral("the page device failed");
         return false;
     }
     return true;
 }
 
-std::size_t ReportPageCount(const PdfReportContent& content) {
+std::size_t ReportPageCount(const PdfReportContent& content, const PdfProgress& progress) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -663,29 +865,33 @@ std::size_t ReportPageCount(const PdfReportContent& content) {
     if (!painter.begin(&writer)) {
         return 0;
     }
-    const std::size_t pages = ReportPainter(painter, content).paginate().size();
-    painter.end();
-    return pages;
+    // Ends the painting however the count ends: a failed read goes on to the caller.
+    struct Ending {
+        QPainter& painter;
+        ~Ending() { painter.end(); }
+    } ending{painter};
+    try {
+        ReportPainter report(painter, content, progress, content.tests.count);
+        report.survey();
+        return report.paginate().size();
+    } catch (const ReportStopped&) {
+        return 0;
+    }
 }
 
-QByteArray RenderPdfReport(const PdfReportContent& content, QString& error) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
-        SetReportPageLayout(writer);
-        writer.setTitle(kTitle);
-        writer.setCreator(
-            QStringLiteral("Varne Report %1").arg(QString::fromLatin1(kProgramVersion)));
-        QString paintError;
-        if (!PaintReport(writer, content, paintError)) {
-            error = QStringLiteral("the PDF writer failed: ") + paintError;
-            return {};
-        }
+bool WritePdfReportTo(QIODevice& device, const PdfReportContent& content, QString& error,
+                      const PdfProgress& progress) {
+    QPdfWriter writer(&device);
+    writer.setResolution(kResolution);
+    SetReportPageLayout(writer);
+    writer.setTitle(kTitle);
+    writer.setCreator(QStringLiteral("Varne Report %1").arg(QString::fromLatin1(kProgramVersion)));
+    QString paintError;
+    if (!PaintReport(writer, content, paintError, progress)) {
+        error = QStringLiteral("the PDF writer failed: ") + paintError;
+        return false;
     }
-    return bytes;
+    return true;
 }
 
 } // namespace varne

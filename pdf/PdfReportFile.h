@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pdf/PdfReportDocument.h"
+#include "report/files/OutputFile.h"
 #include "report/text/PdfReportWriter.h"
 
 #include <chrono>
@@ -33,14 +34,16 @@ public:
     PdfReportFile(MessageSink& messages, PdfReportOptions options);
 
     bool WritePdfReport(std::span<const TestRecord> records, const ReportFacts& facts) override;
-    // The same for a report with more than records and facts (the notes of library tests).
-    bool WritePdfReport(const PdfReportContent& content);
+    // The same for a report with more than records and facts (the notes of library tests),
+    // written a page at a time as its tests are read; `progress` is told as it goes and may stop
+    // it, and then nothing is written.
+    bool WritePdfReport(const PdfReportContent& content, const PdfProgress& progress = {});
 
     // The file the last report went to; empty when none was saved.
     const std::filesystem::path& savedPath() const { return savedPath_; }
 
 private:
-    bool save(std::span<const char> bytes, std::string& error);
+    bool save(const OutputWriter& writer, std::string& error);
 
     MessageSink& messages_;
     PdfReportOptions options_;

@@ -5,6 +5,7 @@
 #include "library/AssetFacts.h"
 #include "library/FilterText.h"
 #include "library/LibraryError.h"
+#include "library/RecordBatches.h"
 #include "library/RecordLibrary.h"
 #include "library/TestList.h"
 #include "pdf/PdfFonts.h"
@@ -25,6 +26,7 @@
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <cerrno>
 #include <filesystem>
 
 namespace varne::records {
@@ -34,6 +36,48 @@ struct ExportPrintController::PreparedPdf {
     std::optional<ExportReport> report;
     std::size_t pages = 0;
 };
+
+// The tests of a PDF read in batches on the job's own connection, in the table's order, in one
+// snapshot of the library, with what their report says of them.
+class ExportPrintController::PdfTests {
+public:
+    PdfTests(const library::LibraryLocation& location, const Request& request)
+        : reader_(location, library::RecordLibrary::Access::Read),
+          batches_(reader_, request.filter) {
+        batches_.putInOrder(library::TestListFingerprints(reader_, request.filter, request.order));
+        report_.emplace(PdfReportTests{batches_.size(),
+                                       [this](const auto& each) {
+                                           batches_.visit(each, library::RecordDetail::Report);
+                                       }},
+                        library::FilterWords(request.filter), reportOptions(reader_, request));
+    }
+    PdfTests(const PdfTests&) = delete;
+    PdfTests& operator=(const PdfTests&) = delete;
+
+    std::size_t count() const { return batches_.size(); }
+    const PdfReportContent& content() const { return report_->content(); }
+
+private:
+    library::RecordLibrary reader_;
+    library::RecordBatches batches_;
+    std::optional<ExportReport> report_;
+};
+
+namespace {
+
+// The job's progress as a PDF's: its bar moves with the pages; Cancel stops them.
+PdfProgress jobPdfProgress(JobProgress& progress) {
+    return [&progress](std::size_t done, std::size_t total) {
+        try {
+            progress.report(done, total);
+            return true;
+        } catch (const JobCancelled&) {
+            return false;
+        }
+    };
+}
+
+} // namespace
 
 ExportPrintController::ExportPrintController(QWidget& window, LibrarySession& session,
                                              const RecordTableModel& model,
@@ -68,11 +112,18 @@ ExportPrintController::Selection ExportPrintController::select(library::RecordLi
         library::SelectRecords(library, request.filter, library::RecordDetail::Full);
     InTableOrder(selection.records,
                  library::TestListFingerprints(library, request.filter, request.order));
-    selection.report.testedBy = request.testedBy;
-    selection.report.leadingFacts = library::SelectionReportFacts(library, request.filter);
-    selection.report.assetReport = !request.filter.asset.empty();
-    selection.report.assetLevels = library::SelectionAssetLevels(request.filter);
+    selection.report = reportOptions(library, request);
     return selection;
+}
+
+PdfExportOptions ExportPrintController::reportOptions(library::RecordLibrary& library,
+                                                      const Request& request) {
+    PdfExportOptions report;
+    report.testedBy = request.testedBy;
+    report.leadingFacts = library::SelectionReportFacts(library, request.filter);
+    report.assetReport = !request.filter.asset.empty();
+    report.assetLevels = library::SelectionAssetLevels(request.filter);
+    return report;
 }
 
 std::optional<ExportPrintController::Selection> ExportPrintController::selection() {
@@ -100,27 +151,37 @@ bool ExportPrintController::askPages(std::size_t tests, std::size_t pages) {
                                  QMessageBox::Cancel) == QMessageBox::Yes;
 }
 
-std::function<void()> ExportPrintController::writePdf(ExportPrintController* self,
-                                                      const std::shared_ptr<PreparedPdf>& pdf,
+std::function<void()> ExportPrintController::writePdf(ExportPrintController* self, PdfTests& tests,
                                                       const std::filesystem::path& path,
                                                       JobProgress& progress) {
-    progress.report(3, 5);
-    QString renderError;
-    const QByteArray bytes = RenderPdfReport(pdf->report->content(), renderError);
-    progress.report(4, 5); // the last moment a cancel keeps the file as it was
+    QString failure;
+    const OutputWriter writer = [&](int fd) {
+        failure.clear();
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            failure = file.errorString();
+            return EIO;
+        }
+        if (!WritePdfReportTo(file, tests.content(), failure, jobPdfProgress(progress))) {
+            return ECANCELED;
+        }
+        if (!file.flush()) {
+            failure = file.errorString();
+            return EIO;
+        }
+        return 0;
+    };
     std::string error;
-    if (bytes.isEmpty()) {
-        error = renderError.toStdString();
-    } else if (writeOutputFile(
-                   path,
-                   std::span<const char>(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                   error)) {
+    const bool written = writeOutputFileBy(path, writer, error);
+    if (!written) {
+        progress.check(); // stopped by Cancel: nothing was written, and the window says so
+    } else {
         const QString text =
             tr("PDF report saved as %1").arg(QString::fromStdString(OutputDisplayName(path)));
         return [self, text] { self->ended(true, MessageBar::Kind::Information, text); };
     }
-    const QString text =
-        tr("The PDF report could not be saved: %1").arg(QString::fromStdString(error));
+    const QString text = tr("The PDF report could not be saved: %1")
+                             .arg(failure.isEmpty() ? QString::fromStdString(error) : failure);
     return [self, text] { self->ended(false, MessageBar::Kind::Error, text); };
 }
 
@@ -190,28 +251,35 @@ bool ExportPrintController::startExport(const QString& file, bool ask) {
     ReportFonts(); // the fonts are added to the application on its own thread
     return jobs_.start(
         {tr("Making the PDF"), cancelled,
-         [read, failed, self, path, ask, cancelled](JobProgress& progress) {
+         [location, request = *taken, failed, self, path, ask, cancelled](JobProgress& progress) {
              try {
-                 auto pdf = std::make_shared<PreparedPdf>();
-                 pdf->tests = read(progress);
-                 pdf->report.emplace(pdf->tests.records, pdf->tests.filterText, pdf->tests.report);
-                 progress.report(2, 5);
-                 const std::size_t count = pdf->tests.records.size();
+                 PdfTests tests(location, request);
+                 const std::size_t count = tests.count();
                  if (!ask || count <= kTestsAskedAbout) {
-                     return writePdf(self, pdf, path, progress);
+                     return writePdf(self, tests, path, progress);
                  }
-                 pdf->pages = ReportPageCount(pdf->report->content());
-                 // Asked on the window's thread; the pages are then made by a job of their own.
-                 return std::function<void()>([self, pdf, path, count, cancelled] {
-                     if (!self->askPages(count, pdf->pages)) {
-                         self->messages_.showMessage(MessageBar::Kind::Information, cancelled);
-                         return;
-                     }
-                     self->jobs_.start(
-                         {tr("Making the PDF"), cancelled, [self, pdf, path](JobProgress& pages) {
-                              return writePdf(self, pdf, path, pages);
-                          }});
-                 });
+                 const std::size_t pages =
+                     ReportPageCount(tests.content(), jobPdfProgress(progress));
+                 progress.check();
+                 // Asked on the window's thread; the pages are then made by a job of their own,
+                 // which reads the tests again.
+                 return std::function<void()>(
+                     [self, location, request, path, count, pages, failed, cancelled] {
+                         if (!self->askPages(count, pages)) {
+                             self->messages_.showMessage(MessageBar::Kind::Information, cancelled);
+                             return;
+                         }
+                         self->jobs_.start(
+                             {tr("Making the PDF"), cancelled,
+                              [self, location, request, path, failed](JobProgress& making) {
+                                  try {
+                                      PdfTests again(location, request);
+                                      return writePdf(self, again, path, making);
+                                  } catch (const library::LibraryError& e) {
+                                      return failed(e);
+                                  }
+                              }});
+                     });
              } catch (const library::LibraryError& e) {
                  return failed(e);
              }

@@ -71,14 +71,17 @@ public:
     };
     // The tests of `request` in `library`, with what their PDF report says of them.
     static Selection select(library::RecordLibrary& library, const Request& request);
+    // What the PDF report of `request`'s tests says of them beyond the tests.
+    static PdfExportOptions reportOptions(library::RecordLibrary& library, const Request& request);
 
 private:
     struct PreparedPdf;
+    class PdfTests;
     std::optional<Request> request();
     std::optional<Selection> selection();
-    // Writes the prepared PDF on the job's thread: what to tell after.
-    static std::function<void()> writePdf(ExportPrintController* self,
-                                          const std::shared_ptr<PreparedPdf>& pdf,
+    // Writes the PDF of the tests on the job's thread, a page at a time as they are read: what
+    // to tell after.
+    static std::function<void()> writePdf(ExportPrintController* self, PdfTests& tests,
                                           const std::filesystem::path& path, JobProgress& progress);
     void preview(const PreparedPdf& pdf);
     bool askPages(std::size_t tests, std::size_t pages);

@@ -4,14 +4,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <poll.h>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace varne {
 
@@ -88,8 +91,95 @@ int closeChecked(int fd) {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-bool writeToDescriptor(int fd, const fs::path& shown, std::span<const char> bytes,
-                       std::string& error) {
+// What an output is: bytes at hand, or a writer that makes them as it writes them.
+class Content {
+public:
+    explicit Content(std::span<const char> bytes) : bytes_(bytes) {}
+    // Made by `writer`; `whole` when it only copies what was made whole before.
+    explicit Content(const OutputWriter& writer, bool whole = false)
+        : writer_(&writer), whole_(whole) {}
+
+    // Writes the content to `fd`: 0, or the errno of the failure.
+    int writeTo(int fd) const { return writer_ != nullptr ? (*writer_)(fd) : writeAll(fd, bytes_); }
+    // Whether the content is made as it is written, and may fail or stop on the way.
+    bool made() const { return writer_ != nullptr && !whole_; }
+
+private:
+    std::span<const char> bytes_;
+    const OutputWriter* writer_ = nullptr;
+    bool whole_ = false;
+};
+
+// A made output bound for a descriptor, a device or a FIFO is made whole in a file of its own
+// first: what fails or is stopped on the way writes nothing there.
+class StagedContent {
+public:
+    StagedContent() {
+        const char* directory = std::getenv("TMPDIR");
+        std::string name =
+            std::string(directory != nullptr && *directory != '\0' ? directory : "/tmp") +
+            "/varne-output-XXXXXX";
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        error_ = fd_ < 0 ? errno : 0;
+        if (fd_ >= 0) {
+            ::unlink(name.c_str());
+        }
+    }
+    ~StagedContent() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    StagedContent(const StagedContent&) = delete;
+    StagedContent& operator=(const StagedContent&) = delete;
+
+    // Makes the content into the staging file: 0, or the errno of the failure.
+    int make(const Content& content) {
+        if (error_ != 0) {
+            return error_;
+        }
+        if (const int failed = content.writeTo(fd_); failed != 0) {
+            return failed;
+        }
+        return ::lseek(fd_, 0, SEEK_SET) < 0 ? errno : 0;
+    }
+    // Copies what was made to `fd`: 0, or the errno of the failure.
+    int copyTo(int fd) const {
+        std::vector<char> buffer(1 << 20);
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return errno;
+            }
+            if (n == 0) {
+                return 0;
+            }
+            if (const int failed =
+                    writeAll(fd, std::span<const char>(buffer.data(), static_cast<std::size_t>(n)));
+                failed != 0) {
+                return failed;
+            }
+        }
+    }
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+bool writeToDescriptor(int fd, const fs::path& shown, const Content& content, std::string& error) {
+    if (content.made()) {
+        StagedContent staged;
+        if (const int failed = staged.make(content); failed != 0) {
+            error = describeErrno(shown, failed);
+            return false;
+        }
+        const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
+        return writeToDescriptor(fd, shown, Content(copy, true), error);
+    }
     // What the program printed before goes first.
     if (fd == STDOUT_FILENO) {
         std::fflush(stdout);
@@ -100,7 +190,7 @@ bool writeToDescriptor(int fd, const fs::path& shown, std::span<const char> byte
         error = describeErrno(shown, errno);
         return false;
     }
-    if (const int failed = writeAll(fd, bytes); failed != 0) {
+    if (const int failed = content.writeTo(fd); failed != 0) {
         error = describeErrno(shown, failed);
         return false;
     }
@@ -143,8 +233,8 @@ public:
     const fs::path& path() const { return path_; }
 
     // Writes every byte and closes the file: 0, or the errno of the failure.
-    int fill(std::span<const char> bytes) {
-        int failed = writeAll(fd_, bytes);
+    int fill(const Content& content) {
+        int failed = content.writeTo(fd_);
         const int closed = closeChecked(fd_);
         fd_ = -1;
         return failed != 0 ? failed : closed;
@@ -227,8 +317,8 @@ NewFileResult claimName(TemporaryFile& from, const fs::path& to, int& failure) {
     return NewFileResult::Written;
 }
 
-NewFileResult writeNewFileShown(const fs::path& path, const fs::path& shown,
-                                std::span<const char> bytes, std::string& error) {
+NewFileResult writeNewFileShown(const fs::path& path, const fs::path& shown, const Content& content,
+                                std::string& error) {
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         return NewFileResult::Taken;
@@ -241,7 +331,7 @@ NewFileResult writeNewFileShown(const fs::path& path, const fs::path& shown,
         error = describeErrno(shown, temporary.creationError());
         return NewFileResult::Failed;
     }
-    if (const int failed = temporary.fill(bytes); failed != 0) {
+    if (const int failed = temporary.fill(content); failed != 0) {
         error = describeErrno(shown, failed);
         return NewFileResult::Failed;
     }
@@ -254,7 +344,7 @@ NewFileResult writeNewFileShown(const fs::path& path, const fs::path& shown,
 }
 
 bool replaceRegularFile(const fs::path& path, const struct stat& existing, const fs::path& shown,
-                        std::span<const char> bytes, std::string& error) {
+                        const Content& content, std::string& error) {
     // A file the user may not write stays as it is, as it would for the shell's ">".
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
         error = describeErrno(shown, errno);
@@ -271,7 +361,7 @@ bool replaceRegularFile(const fs::path& path, const struct stat& existing, const
         static_cast<void>(::fchown(temporary.fd(), static_cast<uid_t>(-1), existing.st_gid));
     }
     static_cast<void>(::fchmod(temporary.fd(), existing.st_mode & 07777));
-    if (const int failed = temporary.fill(bytes); failed != 0) {
+    if (const int failed = temporary.fill(content); failed != 0) {
         error = describeErrno(shown, failed);
         return false;
     }
@@ -283,8 +373,17 @@ bool replaceRegularFile(const fs::path& path, const struct stat& existing, const
     return true;
 }
 
-bool writeInPlace(const fs::path& path, const fs::path& shown, std::span<const char> bytes,
+bool writeInPlace(const fs::path& path, const fs::path& shown, const Content& content,
                   std::string& error) {
+    if (content.made()) {
+        StagedContent staged;
+        if (const int failed = staged.make(content); failed != 0) {
+            error = describeErrno(shown, failed);
+            return false;
+        }
+        const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
+        return writeInPlace(path, shown, Content(copy, true), error);
+    }
     int fd = -1;
     do {
         fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -293,7 +392,7 @@ bool writeInPlace(const fs::path& path, const fs::path& shown, std::span<const c
         error = describeErrno(shown, errno);
         return false;
     }
-    const int failed = writeAll(fd, bytes);
+    const int failed = content.writeTo(fd);
     const int closed = closeChecked(fd);
     if (failed != 0 || closed != 0) {
         error = describeErrno(shown, failed != 0 ? failed : closed);
@@ -354,9 +453,11 @@ std::string OutputDisplayName(const fs::path& path) {
     return (ec ? path : absolute).string();
 }
 
-bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::string& error) {
+namespace {
+
+bool writeOutput(const fs::path& path, const Content& content, std::string& error) {
     if (IsStandardOutputName(path)) {
-        return writeToDescriptor(STDOUT_FILENO, "standard output", bytes, error);
+        return writeToDescriptor(STDOUT_FILENO, "standard output", content, error);
     }
     // A new name that another program takes in the meantime is then written as an existing
     // file: the loop comes round again.
@@ -366,7 +467,7 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
             return false;
         }
         if (end->descriptor) {
-            return writeToDescriptor(*end->descriptor, path, bytes, error);
+            return writeToDescriptor(*end->descriptor, path, content, error);
         }
         struct stat status {};
         if (::stat(end->path.c_str(), &status) != 0) {
@@ -374,7 +475,7 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
                 error = describeErrno(path, errno);
                 return false;
             }
-            switch (writeNewFileShown(end->path, path, bytes, error)) {
+            switch (writeNewFileShown(end->path, path, content, error)) {
             case NewFileResult::Written:
                 return true;
             case NewFileResult::Failed:
@@ -384,7 +485,7 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
             }
         }
         if (S_ISREG(status.st_mode)) {
-            return replaceRegularFile(end->path, status, path, bytes, error);
+            return replaceRegularFile(end->path, status, path, content, error);
         }
         if (S_ISDIR(status.st_mode)) {
             error = describeErrno(path, EISDIR);
@@ -394,14 +495,28 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
             error = describe(path, "a socket cannot be written as a file");
             return false;
         }
-        return writeInPlace(end->path, path, bytes, error);
+        return writeInPlace(end->path, path, content, error);
     }
     error = describe(path, "another program keeps taking the name");
     return false;
 }
 
+} // namespace
+
+bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::string& error) {
+    return writeOutput(path, Content(bytes), error);
+}
+
+bool writeOutputFileBy(const fs::path& path, const OutputWriter& writer, std::string& error) {
+    return writeOutput(path, Content(writer), error);
+}
+
 NewFileResult writeNewFile(const fs::path& path, std::span<const char> bytes, std::string& error) {
-    return writeNewFileShown(path, path, bytes, error);
+    return writeNewFileShown(path, path, Content(bytes), error);
+}
+
+NewFileResult writeNewFileBy(const fs::path& path, const OutputWriter& writer, std::string& error) {
+    return writeNewFileShown(path, path, Content(writer), error);
 }
 
 } // namespace varne

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,19 @@ std::string OutputDisplayName(const std::filesystem::path& path);
 bool writeOutputFile(const std::filesystem::path& path, std::span<const char> bytes,
                      std::string& error);
 
+// Makes an output's bytes as it writes them to the descriptor it is given: 0 when every byte
+// went out, else an errno (a writer that stops for a reason of its own keeps the reason and says
+// ECANCELED). It may be called again to make the same bytes for another name.
+using OutputWriter = std::function<int(int fd)>;
+
+// writeOutputFile of bytes made as they are written: a regular file gets them in its temporary
+// file beside it, put in place only when whole; a descriptor, a device or a FIFO gets them once
+// they are whole (made in a file of their own first), so that a writer that fails or stops
+// leaves every output as it was. (On Windows every output is made whole in a file of its own
+// first, then written as bytes at hand are.)
+bool writeOutputFileBy(const std::filesystem::path& path, const OutputWriter& writer,
+                       std::string& error);
+
 enum class NewFileResult { Written, Taken, Failed };
 
 // Writes `bytes` into a new regular file `path`, whole or not at all, never replacing anything:
@@ -41,6 +55,8 @@ enum class NewFileResult { Written, Taken, Failed };
 // set when the file cannot be written (a missing directory among the reasons).
 NewFileResult writeNewFile(const std::filesystem::path& path, std::span<const char> bytes,
                            std::string& error);
+NewFileResult writeNewFileBy(const std::filesystem::path& path, const OutputWriter& writer,
+                             std::string& error);
 
 // Makes the program's own folder of outputs (Varne_Report/ below the working directory) and
 // those above it where they are missing: false with `error` set when it cannot. Only for the

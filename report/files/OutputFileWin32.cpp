@@ -1,10 +1,15 @@
 #include "base/WideText.h"
 #include "report/files/OutputFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <io.h>
+#include <vector>
 #include <windows.h>
 
 namespace varne {
@@ -323,6 +328,75 @@ bool writeOutputFile(const fs::path& path, std::span<const char> bytes, std::str
 
 NewFileResult writeNewFile(const fs::path& path, std::span<const char> bytes, std::string& error) {
     return WriteNewFileShown(path, path, bytes, error);
+}
+
+namespace {
+
+// A made output is made whole in a temporary file of its own (removed when closed), then
+// written as bytes at hand are: what fails or stops on the way writes nothing.
+bool WriteMade(const fs::path& shown, const OutputWriter& writer, std::string& error,
+               const std::function<void(std::span<const char>)>& write) {
+    wchar_t directory[MAX_PATH + 1] = {};
+    wchar_t name[MAX_PATH + 1] = {};
+    if (GetTempPathW(MAX_PATH + 1, directory) == 0 ||
+        GetTempFileNameW(directory, L"vrn", 0, name) == 0) {
+        error = DescribeSystem(shown, GetLastError());
+        return false;
+    }
+    const int fd = _wopen(name, _O_RDWR | _O_BINARY | _O_TRUNC | _O_TEMPORARY);
+    if (fd < 0) {
+        error = Describe(shown, std::strerror(errno));
+        DeleteFileW(name);
+        return false;
+    }
+    int failed = writer(fd);
+    std::vector<char> bytes;
+    if (failed == 0) {
+        const __int64 size = _lseeki64(fd, 0, SEEK_END);
+        if (size < 0 || _lseeki64(fd, 0, SEEK_SET) != 0) {
+            failed = errno;
+        } else {
+            bytes.resize(static_cast<std::size_t>(size));
+            std::size_t done = 0;
+            while (failed == 0 && done < bytes.size()) {
+                const unsigned chunk =
+                    static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
+                const int n = _read(fd, bytes.data() + done, chunk);
+                if (n <= 0) {
+                    failed = n < 0 ? errno : EIO;
+                } else {
+                    done += static_cast<std::size_t>(n);
+                }
+            }
+        }
+    }
+    _close(fd);
+    if (failed != 0) {
+        error = Describe(shown, std::strerror(failed));
+        return false;
+    }
+    write(bytes);
+    return true;
+}
+
+} // namespace
+
+bool writeOutputFileBy(const fs::path& path, const OutputWriter& writer, std::string& error) {
+    bool written = false;
+    WriteMade(path, writer, error,
+              [&](std::span<const char> bytes) { written = writeOutputFile(path, bytes, error); });
+    return written;
+}
+
+NewFileResult writeNewFileBy(const fs::path& path, const OutputWriter& writer, std::string& error) {
+    // Nothing is made for a name already taken.
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        return NewFileResult::Taken;
+    }
+    NewFileResult result = NewFileResult::Failed;
+    WriteMade(path, writer, error,
+              [&](std::span<const char> bytes) { result = writeNewFile(path, bytes, error); });
+    return result;
 }
 
 } // namespace varne

@@ -3,6 +3,7 @@
 #include "report/files/OutputFile.h"
 
 #include <ctime>
+#include <functional>
 
 namespace varne {
 
@@ -32,17 +33,19 @@ std::filesystem::path ReportFileName(const std::filesystem::path& directory,
     return directory / (name + extension);
 }
 
-std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::path& directory,
-                                                        std::chrono::system_clock::time_point now,
-                                                        const std::string& extension,
-                                                        std::span<const char> bytes,
-                                                        std::string& error) {
+namespace {
+
+std::optional<std::filesystem::path>
+writeNewReport(const std::filesystem::path& directory, std::chrono::system_clock::time_point now,
+               const std::string& extension,
+               const std::function<NewFileResult(const std::filesystem::path&)>& write,
+               std::string& error) {
     // A folder that cannot be made is told by the write of the report's file, with its name.
     std::string ignored;
     MakeOwnOutputFolder(directory, ignored);
     for (int number = 1; number <= kMostReportsInOneSecond; ++number) {
         const auto candidate = ReportFileName(directory, now, extension, number);
-        switch (writeNewFile(candidate, bytes, error)) {
+        switch (write(candidate)) {
         case NewFileResult::Written:
             return candidate;
         case NewFileResult::Failed:
@@ -54,6 +57,29 @@ std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::p
     error = "cannot write a report in " + directory.string() + ": " +
             std::to_string(kMostReportsInOneSecond) + " reports of this second are there";
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::path& directory,
+                                                        std::chrono::system_clock::time_point now,
+                                                        const std::string& extension,
+                                                        std::span<const char> bytes,
+                                                        std::string& error) {
+    return writeNewReport(
+        directory, now, extension,
+        [&](const std::filesystem::path& name) { return writeNewFile(name, bytes, error); }, error);
+}
+
+std::optional<std::filesystem::path> writeNewReportFileBy(const std::filesystem::path& directory,
+                                                          std::chrono::system_clock::time_point now,
+                                                          const std::string& extension,
+                                                          const OutputWriter& writer,
+                                                          std::string& error) {
+    return writeNewReport(
+        directory, now, extension,
+        [&](const std::filesystem::path& name) { return writeNewFileBy(name, writer, error); },
+        error);
 }
 
 } // namespace varne

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/files/OutputFile.h"
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -23,5 +25,11 @@ std::optional<std::filesystem::path> writeNewReportFile(const std::filesystem::p
                                                         const std::string& extension,
                                                         std::span<const char> bytes,
                                                         std::string& error);
+// The same for bytes made as they are written (OutputWriter).
+std::optional<std::filesystem::path> writeNewReportFileBy(const std::filesystem::path& directory,
+                                                          std::chrono::system_clock::time_point now,
+                                                          const std::string& extension,
+                                                          const OutputWriter& writer,
+                                                          std::string& error);
 
 } // namespace varne

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <random>
@@ -47,6 +48,26 @@ TEST(Sha256Test, AgreesWithQtAtEveryLengthUpToThreeBlocks) {
                                      QCryptographicHash::Sha256)
                 .toHex();
         EXPECT_EQ(Sha256Hex(bytes), qt.toStdString()) << length << " bytes";
+    }
+}
+
+// Bytes added a piece at a time, in pieces of every size that straddles a block or not, give the
+// digest of all of them at once.
+TEST(Sha256Test, AStreamInPiecesAgreesWithTheWholeDigest) {
+    std::mt19937 random(11);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{55}, std::size_t{56},
+                                     std::size_t{64}, std::size_t{200}, std::size_t{1000}}) {
+        std::vector<std::uint8_t> bytes(length);
+        for (auto& byte : bytes) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        for (const std::size_t piece : {1, 7, 63, 64, 65, 130}) {
+            Sha256Stream stream;
+            for (std::size_t at = 0; at < length; at += piece) {
+                stream.add(std::span(bytes).subspan(at, std::min(piece, length - at)));
+            }
+            EXPECT_EQ(stream.hex(), Sha256Hex(bytes)) << length << " bytes in " << piece;
+        }
     }
 }
 

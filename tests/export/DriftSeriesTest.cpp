@@ -91,6 +91,34 @@ TEST(DriftSeries, EachAssetsQuantitiesOldestFirstWithTheKneeVoltageOfItsCurves) 
     EXPECT_EQ(DriftDay(june) - DriftDay(may), 18 + 1.5 / 24);
 }
 
+// Whatever order the tests come in, the series come in the order of their oldest check (tests
+// of one time in the order given), each named as that check names it, the knee voltages that no
+// rule checked after them.
+TEST(DriftSeries, SeriesComeInTheOrderOfTheirOldestCheckAndAreNamedByIt) {
+    const TestTime may{2024, 5, 14, 8, 0, 0};
+    const TestTime june{2024, 6, 1, 9, 30, 0};
+    const TestTime july{2024, 7, 2, 10, 0, 0};
+    const std::vector<ExportedRecord> tests{
+        test("c", july, "A",
+             {check("Trip time", "s", 0.1, Verdict::Pass),
+              check("PICK UP", "A", 1.0, Verdict::Pass)}),
+        test("b", june, "B", {}, kCurve),
+        test("b2", july, "B", {}, kCurve),
+        test("a", may, "A", {check("pick up", "A", 1.0, Verdict::Pass)}),
+        test("a2", may, "A", {check("trip time", "s", 0.2, Verdict::Pass)}),
+    };
+    const std::vector<DriftSeries> series = DriftSeriesOf(tests);
+    ASSERT_EQ(series.size(), 3U);
+    EXPECT_EQ(series[0].quantity, "pick up");
+    EXPECT_EQ(series[1].quantity, "trip time");
+    ASSERT_EQ(series[1].points.size(), 2U);
+    EXPECT_EQ(series[1].points[0].test, "a2");
+    EXPECT_EQ(series[1].points[1].test, "c");
+    EXPECT_EQ(series[2].asset, "B");
+    ASSERT_EQ(series[2].points.size(), 2U);
+    EXPECT_EQ(series[2].points[0].test, "b");
+}
+
 // Two rules of one quantity check a test twice: one point of the test, failed when either rule
 // failed it, with both rules (a rule given twice once).
 TEST(DriftSeries, OnePointATestWithEveryRuleThatCheckedIt) {

@@ -16,6 +16,7 @@
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
@@ -23,8 +24,10 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <set>
 #include <thread>
 
 namespace varne::test {
@@ -312,6 +315,52 @@ TEST_P(RecordsJobsTest, ALongPdfIsAskedAboutWithItsPages) {
     jobs.waitUntilEnded();
     EXPECT_TRUE(asked.isEmpty()) << asked.toStdString();
     EXPECT_TRUE(QFile::exists(path("short.pdf")));
+}
+
+// A PDF's bar moves while its pages are made, and Cancel stops it there at once: nothing is
+// written, no temporary file is left, an earlier file is as it was. Let run, it is written.
+TEST_P(RecordsJobsTest, APdfShowsItsPagesComingAndCancelStopsThemMidway) {
+    {
+        library::RecordLibrary writer(location(), library::RecordLibrary::Access::Write);
+        writer.addDownload(madeDownload(1), madeTests(0, 6000));
+    }
+    openWindow();
+    auto* exporting = window_.findChild<records::ExportPrintController*>();
+    ASSERT_NE(exporting, nullptr);
+    records::BackgroundJob& jobs = window_.jobs();
+    writeFile(path("pages.pdf"), "an earlier report\n");
+    const auto temporaries = [&] {
+        return QDir(dir_.path()).entryList({".varne-*.tmp"}, QDir::Files | QDir::Hidden);
+    };
+    std::set<int> seen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (jobs.running()) {
+            seen.insert(jobs.progressBar().value());
+        }
+    });
+    watch.start(5);
+
+    ASSERT_TRUE(exporting->startExport(path("pages.pdf"), false));
+    // Past the laying out, the pages are being painted.
+    ASSERT_TRUE(waitFor([&] { return jobs.progressBar().value() > 550; }, 60000));
+    ASSERT_TRUE(jobs.running());
+    QElapsedTimer stopping;
+    stopping.start();
+    jobs.cancelButton().click();
+    jobs.waitUntilEnded();
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_TRUE(window_.messageBar().text().contains("nothing was written"))
+        << window_.messageBar().text().toStdString();
+    EXPECT_EQ(readFile(path("pages.pdf")), QByteArray("an earlier report\n"));
+    EXPECT_TRUE(temporaries().isEmpty());
+
+    EXPECT_TRUE(exporting->exportTo(path("pages.pdf")))
+        << window_.messageBar().text().toStdString();
+    EXPECT_GT(pdfInfo(path("pages.pdf"))["Pages"].toInt(), 100);
+    EXPECT_TRUE(temporaries().isEmpty());
+    // A step a test, not a few for the whole: the bar showed many values on the way.
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](int v) { return v > 0 && v < 1000; }), 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsJobsTest,

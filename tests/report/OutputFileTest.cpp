@@ -6,6 +6,8 @@
 #include "report/files/ReportFileName.h"
 
 #include <barrier>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -73,6 +75,57 @@ TEST_F(OutputFileTest, AWriteFailingHalfWayLeavesTheEarlierFileAndNoTemporaryOne
     EXPECT_NE(newFileError.find("File too large"), std::string::npos) << newFileError;
     EXPECT_EQ(readAll(report), "the earlier report");
     EXPECT_EQ(namesIn(dir_), std::set<std::string>{"report.txt"});
+}
+
+// An output made as it is written that stops halfway leaves every kind of target as it was: a
+// new name free, an earlier file (also through a link) whole, a descriptor without a byte; and
+// no temporary file anywhere. Let run, each target gets all of it.
+TEST_F(OutputFileTest, AMadeOutputThatStopsHalfWayWritesNothing) {
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    ASSERT_EQ(::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK), 0);
+    const auto pending = [&] {
+        std::string received;
+        char buffer[4096];
+        for (ssize_t n = 0; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+            received.append(buffer, static_cast<std::size_t>(n));
+        }
+        return received;
+    };
+    std::ofstream(dir_ / "earlier.txt") << "the earlier report";
+    fs::create_symlink("earlier.txt", dir_ / "link");
+    const std::string half(40 * 1024, 'h'); // within what a pipe holds
+    const OutputWriter stops = [&](int fd) {
+        return ::write(fd, half.data(), half.size()) < 0 ? errno : ECANCELED;
+    };
+    const OutputWriter whole = [&](int fd) {
+        return ::write(fd, half.data(), half.size()) == static_cast<ssize_t>(half.size()) ? 0 : EIO;
+    };
+    const fs::path descriptor = "/dev/fd/" + std::to_string(pipeEnds[1]);
+    for (const fs::path& target :
+         {dir_ / "new.txt", dir_ / "earlier.txt", dir_ / "link", descriptor}) {
+        std::string error;
+        EXPECT_FALSE(writeOutputFileBy(target, stops, error)) << target;
+        EXPECT_EQ(error, "cannot write " + target.string() + ": Operation canceled");
+        EXPECT_EQ(pending(), "") << target;
+    }
+    EXPECT_EQ(readAll(dir_ / "earlier.txt"), "the earlier report");
+    EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"earlier.txt", "link"}));
+    std::string error;
+    const auto report = writeNewReportFileBy(dir_ / "Reports", std::chrono::system_clock::now(),
+                                             ".pdf", stops, error);
+    EXPECT_FALSE(report);
+    EXPECT_TRUE(fs::is_empty(dir_ / "Reports"));
+
+    for (const fs::path& target : {dir_ / "new.txt", dir_ / "link"}) {
+        EXPECT_TRUE(writeOutputFileBy(target, whole, error)) << error;
+        EXPECT_EQ(readAll(target), half) << target;
+    }
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+    EXPECT_TRUE(writeOutputFileBy(descriptor, whole, error)) << error;
+    EXPECT_EQ(pending(), half);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
 }
 
 TEST_F(OutputFileTest, TheProgramsOwnDescriptorsAreWrittenAsTheyAreOpen) {
