@@ -246,9 +246,13 @@ int main(int argc, char** argv) {
     varne::records::DriftPlotDock& drift = window.driftPlot();
     clock.start();
     window.waitForAssetReads();
+    qint64 clickMs = 0;
     const qint64 driftGap = largestGap([&] {
+        QElapsedTimer click;
+        click.start();
         window.assetTree().choose(
             {varne::records::AssetScope::Kind::Asset, QStringLiteral("Bench/Relay")});
+        clickMs = click.elapsed();
         runUntil([&] { return !drift.loading(); });
         // The plot is drawn on the window's thread once its series are in.
         QElapsedTimer drawn;
@@ -260,5 +264,7 @@ int main(int argc, char** argv) {
                 "window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
                 drift.allSeries().size(), static_cast<double>(clock.elapsed()) / 1000,
                 static_cast<long long>(driftGap));
+    std::printf("  of which the click itself (the table's filter and first rows): %lld ms\n",
+                static_cast<long long>(clickMs));
     return written && downloaded ? 0 : 1;
 }
