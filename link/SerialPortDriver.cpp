@@ -211,7 +211,7 @@ void SerialPortDriver::OnCommEvent() {
         testerGone();
         return;
     }
-    if (comm_.GetCommEvent() != CMSComm::kCommEventReceive) {
+    if (comm_.GetCommEvent() != CMSComm::kCommEventReceive || abandoned_.load()) {
         return;
     }
     if (shared_.uiPhase == UiPhase::ReportReady) {
@@ -257,12 +257,16 @@ SerialPortDriver::Block SerialPortDriver::readBlockFaithfully() {
     QElapsedTimer clock;
     clock.start();
     for (qint64 left = wait; left > 0; left = wait - clock.elapsed()) {
-        if (!comm_.waitForInput(static_cast<int>(left)) && !comm_.GetPortOpen()) {
+        if (!waitForInputUnlessAbandoned(static_cast<int>(left)) &&
+            (!comm_.GetPortOpen() || abandoned_.load())) {
             break;
         }
         if (progress_ && shared_.sessionState == SessionState::AwaitingReport) {
             progress_(static_cast<std::size_t>(comm_.GetInBufferCount()));
         }
+    }
+    if (abandoned_.load()) {
+        return {};
     }
     return {comm_.GetInput(), 0};
 }
@@ -286,11 +290,14 @@ SerialPortDriver::Block SerialPortDriver::readBlockUntilComplete() {
         if (progress_ && reportReply) {
             progress_(static_cast<std::size_t>(block.bytes.size()));
         }
-        if (!comm_.waitForInput(quietMs)) {
+        if (!waitForInputUnlessAbandoned(quietMs)) {
             break;
         }
         block.bytes += comm_.GetInput();
         lastArrival = clock.elapsed();
+    }
+    if (abandoned_.load()) {
+        return {};
     }
     if (progress_ && reportReply) {
         progress_(static_cast<std::size_t>(block.bytes.size()));
@@ -299,6 +306,21 @@ SerialPortDriver::Block SerialPortDriver::readBlockUntilComplete() {
     // arriving: their time counts.
     block.arrivingMs = expected > 0 && !cutShort ? lastArrival : 0;
     return block;
+}
+
+bool SerialPortDriver::waitForInputUnlessAbandoned(int msecs) {
+    constexpr int kLookEveryMs = 20;
+    QElapsedTimer clock;
+    clock.start();
+    for (qint64 left = msecs; left > 0 && !abandoned_.load(); left = msecs - clock.elapsed()) {
+        if (comm_.waitForInput(static_cast<int>(std::min<qint64>(left, kLookEveryMs)))) {
+            return !abandoned_.load();
+        }
+        if (!comm_.GetPortOpen()) {
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace varne

@@ -4,6 +4,7 @@
 #include "link/SerialTiming.h"
 #include "link/TesterPort.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     }
     CMSComm& comm() { return comm_; }
 
+    // May be called from any thread: a block being read ends within a few milliseconds taking
+    // nothing, and no later block is read, so that a download whose owner has gone writes
+    // nothing of a reply that was still arriving.
+    void abandon() { abandoned_.store(true); }
+
     // The port number of a name: for "COMn" names the decimal number from the fourth
     // character on (blanks skipped, optional sign); for device paths the trailing number.
     static std::int32_t portNumberOf(const std::string& name);
@@ -59,6 +65,9 @@ private:
     Block readBlockUntilComplete();
     void reportOpenFailure(const std::string& portName);
     void testerGone();
+    // Waits up to `msecs` for input, looking for abandonment every few milliseconds; true when
+    // input arrived.
+    bool waitForInputUnlessAbandoned(int msecs);
 
     SharedState& shared_;
     LinkLayer& link_;
@@ -71,6 +80,7 @@ private:
     std::int64_t receiveWaitMs_ = 0;
     bool inCommEvent_ = false;
     bool lostDuringDownload_ = false; // the port went away while a download ran
+    std::atomic<bool> abandoned_{false};
 };
 
 } // namespace varne

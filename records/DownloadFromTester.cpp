@@ -90,6 +90,11 @@ DownloadFromTester::DownloadFromTester(Setup setup, QObject* parent)
 }
 
 DownloadFromTester::~DownloadFromTester() {
+    if (worker_ != nullptr) {
+        // Heard by the port's read on the download's thread, which may be in the middle of a
+        // reply and not back in its event loop for a second or more.
+        worker_->abandon();
+    }
     thread_.reset();
 }
 

@@ -57,6 +57,9 @@ RecordsWindow::RecordsWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 RecordsWindow::~RecordsWindow() {
+    // First: a download under way is abandoned as the window goes, however long the rest of
+    // the window takes to let go of its library.
+    download_.abandon();
     jobs_.cancelAndWait();
     model_.setLibrary(nullptr);
 }

@@ -61,6 +61,13 @@ TesterDownloadControls::TesterDownloadControls(
 }
 
 TesterDownloadControls::~TesterDownloadControls() {
+    abandon();
+}
+
+void TesterDownloadControls::abandon() {
+    if (!tester_) {
+        return;
+    }
     // A download closed with the window leaves no busy cursor behind.
     const bool running = tester_->running();
     tester_.reset();

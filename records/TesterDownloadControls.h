@@ -40,6 +40,9 @@ public:
 
     // Asks for a download; false when none can begin now (no tester found, one running).
     bool start();
+    // Stops the download's thread at once, abandoning a download under way and closing its
+    // port; nothing else of the controls may be used afterwards.
+    void abandon();
 
 signals:
     void told(const QString& text, bool error);

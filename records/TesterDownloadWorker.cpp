@@ -140,6 +140,10 @@ void TesterDownloadWorker::begin(ReportOutput output, const library::LibraryLoca
     emit began(begun);
 }
 
+void TesterDownloadWorker::abandon() {
+    download_->driver().abandon();
+}
+
 void TesterDownloadWorker::tellPort() {
     const QString port = QString::fromStdString(download_->portName());
     if (port != port_) {

@@ -34,6 +34,9 @@ public:
     // Starts a download that writes `output` and adds its tests to `library`; began() says
     // whether it could.
     void begin(ReportOutput output, const library::LibraryLocation& library);
+    // May be called from any thread, before the worker's thread is stopped: the reply being
+    // read ends at once and nothing of it is written.
+    void abandon();
 
 signals:
     // The UI step's button text: "Get Report(&G)", "Getting Report...", "Please connect ...".

@@ -521,8 +521,13 @@ TEST_P(RecordsDownloadTest, TheWindowKeepsTurningWhileTheTesterReplies) {
 }
 
 // The window closed while the tester replies: the download is abandoned, nothing of it written,
-// and its port closed, so that the next window downloads from the same tester.
+// and its port closed, so that the next window downloads from the same tester. The tester holds
+// its reply for a while in its middle, so that the window is surely closed before it ends.
 TEST_P(RecordsDownloadTest, AWindowClosedDuringADownloadAbandonsItAndFreesThePort) {
+    SimulatorProcess pausing({"--fault", "pause=0.6"});
+    ASSERT_FALSE(pausing.devicePath().isEmpty());
+    writeFile(path("Configure/Varne_Com.txt"),
+              "COMSTART\n" + pausing.devicePath().toUtf8() + "\nCOMEND\n");
     window_->action("output_txt")->trigger();
     QSignalSpy progress(&window_->tester(), &records::DownloadFromTester::progress);
     window_->action("downloadFromTester")->trigger();
@@ -533,6 +538,9 @@ TEST_P(RecordsDownloadTest, AWindowClosedDuringADownloadAbandonsItAndFreesThePor
     EXPECT_FALSE(QFile::exists(path("Varne_Report/Varne_Report.txt")));
     EXPECT_TRUE(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).isEmpty());
 
+    // The tester sends the rest of the reply no one reads, its pause within it, before the
+    // next window asks.
+    QTest::qWait(2000);
     window_ = std::make_unique<records::RecordsWindow>();
     window_->openLibrary(libraryUrl());
     window_->show();
