@@ -107,7 +107,7 @@ QString HistoryLineOf(const RecordRow& row) {
 
 namespace {
 
-// Record ids counted at once: a slice takes a few milliseconds of the window's time.
+// Record ids counted at once: a count no longer wanted stops within a slice.
 constexpr qlonglong kCountedIdsPerSlice = 50000;
 
 } // namespace
@@ -117,33 +117,68 @@ RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent
     // failed, which may be the view's own painting).
     connect(this, &RecordTableModel::readFailed, this, &RecordTableModel::dropRows,
             Qt::QueuedConnection);
-    counter_.setInterval(0);
-    connect(&counter_, &QTimer::timeout, this, &RecordTableModel::countSlice);
 }
 
 void RecordTableModel::setLibrary(library::RecordLibrary* library) {
     library_ = library;
-    reload();
+    readAgain(RowsMeanwhile::None);
 }
 
 void RecordTableModel::setFilter(const library::RecordFilter& filter) {
     filter_ = filter;
-    reload();
+    readAgain(RowsMeanwhile::None);
 }
 
 void RecordTableModel::reload() {
+    readAgain(RowsMeanwhile::Kept);
+}
+
+bool RecordTableModel::alongAnIndex(int column) {
+    return column == TimeColumn || column == IdColumn;
+}
+
+void RecordTableModel::readAgain(RowsMeanwhile meanwhile) {
+    ++sortGeneration_; // a read under way is for an earlier filter or library
+    const bool wasSorting = pendingSort_.has_value();
     if (pendingSort_) {
         // The order asked for, read with the rest now.
-        ++sortGeneration_;
         sortColumn_ = pendingSort_->first;
         sortOrder_ = pendingSort_->second;
         pendingSort_.reset();
-        emit sortingChanged(false);
     }
+    stopCount(); // a count for an earlier filter is dropped
+    counting_ = false;
+    readError_.clear();
+    recountPending_ = false;
+    if (library_ == nullptr || alongAnIndex(sortColumn_)) {
+        readNow();
+        if (wasSorting) {
+            emit sortingChanged(false);
+        }
+        return;
+    }
+    // Another column sorts every test the filter selects, which takes a while on many tests:
+    // the counts and the first pages are read off the window's thread. The rows of another
+    // filter or library are not shown meanwhile; those of this one stay until read again.
+    if (meanwhile == RowsMeanwhile::None) {
+        beginResetModel();
+        pages_.clear();
+        recentPages_.clear();
+        shown_ = 0;
+        endResetModel();
+    }
+    pendingSort_ = std::make_pair(sortColumn_, sortOrder_);
+    recountPending_ = true;
+    if (!wasSorting) {
+        emit sortingChanged(true);
+    }
+    readFirstRows(sortColumn_, sortOrder_, Recount::Yes);
+}
+
+void RecordTableModel::readNow() {
     beginResetModel();
     pages_.clear();
     recentPages_.clear();
-    readError_.clear();
     readCounts();
     endResetModel();
 }
@@ -152,7 +187,7 @@ void RecordTableModel::readCounts() {
     shown_ = 0;
     total_ = 0;
     counting_ = false;
-    counter_.stop(); // a count for an earlier filter is dropped
+    stopCount(); // a count for an earlier filter is dropped
     if (library_ == nullptr) {
         return;
     }
@@ -190,38 +225,48 @@ void RecordTableModel::readCounts() {
 }
 
 void RecordTableModel::countInBackground() {
-    try {
-        countEnd_ = library::LastTestId(*library_);
-    } catch (const library::LibraryError&) {
-        takeCount(-1);
-        return;
-    }
     counting_ = true;
-    counted_ = 0;
-    countedTo_ = 0;
-    counter_.start();
+    const std::uint64_t asked = ++*countsAsked_;
+    countReads_.setLocation(library_->location());
+    countReads_.start(
+        0,
+        [this, asked, latest = countsAsked_,
+         filter = filter_](library::RecordLibrary& library) -> std::function<void()> {
+            try {
+                const qlonglong end = library::LastTestId(library);
+                qlonglong counted = 0;
+                for (qlonglong from = 0; from < end; from += kCountedIdsPerSlice) {
+                    if (latest->load() != asked) {
+                        return nullptr; // another filter's count was asked for
+                    }
+                    counted += library::CountSelectedTests(
+                        library, filter, from, std::min(end, from + kCountedIdsPerSlice));
+                }
+                if (filter.limit) {
+                    counted = std::min<qlonglong>(counted, static_cast<qlonglong>(*filter.limit));
+                }
+                return [this, asked, counted] {
+                    if (countsAsked_->load() == asked) {
+                        takeCount(counted);
+                    }
+                };
+            } catch (const library::LibraryError&) {
+                return [this, asked] {
+                    if (countsAsked_->load() == asked) {
+                        takeCount(-1);
+                    }
+                };
+            }
+        });
 }
 
-void RecordTableModel::countSlice() {
-    if (library_ == nullptr) {
-        counter_.stop();
-        return;
-    }
-    const qlonglong to = std::min(countEnd_, countedTo_ + kCountedIdsPerSlice);
-    try {
-        counted_ += library::CountSelectedTests(*library_, filter_, countedTo_, to);
-    } catch (const library::LibraryError&) {
-        counter_.stop();
-        takeCount(-1);
-        return;
-    }
-    countedTo_ = to;
-    if (countedTo_ < countEnd_) {
-        return; // the next slice after the events at hand
-    }
-    counter_.stop();
-    takeCount(filter_.limit ? std::min<qlonglong>(counted_, static_cast<qlonglong>(*filter_.limit))
-                            : counted_);
+void RecordTableModel::stopCount() {
+    ++*countsAsked_;
+    counting_ = false;
+}
+
+void RecordTableModel::waitForCount() {
+    countReads_.waitUntilIdle();
 }
 
 void RecordTableModel::takeCount(qlonglong counted) {
@@ -310,8 +355,7 @@ void RecordTableModel::dropRows() {
     if (readError_.isEmpty()) {
         return; // read again meanwhile
     }
-    counting_ = false;
-    counter_.stop();
+    stopCount();
     if (shown_ == 0) {
         return;
     }
@@ -479,41 +523,94 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
     // The time and ID orders are read along an index at once; every other column sorts the tests
     // the filter selects, which takes a while on many tests: its first pages are read off the
     // window's thread, and the rows shown stay until they are in.
-    const bool alongAnIndex = column == TimeColumn || column == IdColumn;
-    if (library_ == nullptr || alongAnIndex || !readError_.isEmpty()) {
+    if (library_ == nullptr || alongAnIndex(column) || !readError_.isEmpty()) {
+        const bool wasSorting = pendingSort_.has_value();
         pendingSort_.reset();
-        applySort(column, order, {});
+        if (recountPending_) {
+            // A filter's rows were being read: they are read now, in this order.
+            recountPending_ = false;
+            sortColumn_ = column;
+            sortOrder_ = order;
+            readNow();
+        } else {
+            applySort(column, order, {});
+        }
+        if (wasSorting) {
+            emit sortingChanged(false);
+        }
         return;
     }
+    const bool wasSorting = pendingSort_.has_value();
     pendingSort_ = std::make_pair(column, order);
-    emit sortingChanged(true);
+    if (!wasSorting) {
+        emit sortingChanged(true);
+    }
+    // A filter's rows being read are read in this order, counted as they would have been.
+    readFirstRows(column, order, recountPending_ ? Recount::Yes : Recount::No);
+}
+
+void RecordTableModel::readFirstRows(int column, Qt::SortOrder order, Recount recount) {
     const std::uint64_t generation = sortGeneration_;
-    const library::TestListOrder newOrder = orderOf(column, order);
     sortReads_.setLocation(library_->location());
-    sortReads_.start(
-        0,
-        [this, generation, filter = filter_, newOrder, column,
-         order](library::RecordLibrary& library) -> std::function<void()> {
-            try {
-                auto rows = FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
-                return [this, generation, column, order, rows = std::move(rows)]() mutable {
-                    if (generation == sortGeneration_) {
-                        pendingSort_.reset();
-                        applySort(column, order, std::move(rows));
-                        emit sortingChanged(false);
-                    }
-                };
-            } catch (const library::LibraryError&) {
-                // Read again on the window's thread, which tells the failure as every read does.
-                return [this, generation, column, order] {
-                    if (generation == sortGeneration_) {
-                        pendingSort_.reset();
-                        applySort(column, order, {});
-                        emit sortingChanged(false);
-                    }
-                };
-            }
-        });
+    sortReads_.start(0,
+                     [this, generation, filter = filter_, newOrder = orderOf(column, order), column,
+                      order, recount](library::RecordLibrary& library) -> std::function<void()> {
+                         try {
+                             FirstRead read;
+                             if (recount == Recount::Yes) {
+                                 read.total = library::CountTests(library);
+                                 read.everyTest = library::SelectsEveryTest(library, filter);
+                             }
+                             read.rows =
+                                 FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
+                             return [this, generation, column, order, recount,
+                                     read = std::move(read)]() mutable {
+                                 if (generation == sortGeneration_) {
+                                     pendingSort_.reset();
+                                     recountPending_ = false;
+                                     if (recount == Recount::Yes) {
+                                         applyFirstRead(column, order, std::move(read));
+                                     } else {
+                                         applySort(column, order, std::move(read.rows));
+                                     }
+                                     emit sortingChanged(false);
+                                 }
+                             };
+                         } catch (const library::LibraryError&) {
+                             // Read again on the window's thread, which tells the failure as every
+                             // read does.
+                             return [this, generation, column, order] {
+                                 if (generation == sortGeneration_) {
+                                     pendingSort_.reset();
+                                     recountPending_ = false;
+                                     sortColumn_ = column;
+                                     sortOrder_ = order;
+                                     readNow();
+                                     emit sortingChanged(false);
+                                 }
+                             };
+                         }
+                     });
+}
+
+void RecordTableModel::applyFirstRead(int column, Qt::SortOrder order, FirstRead read) {
+    const auto rows = static_cast<qlonglong>(read.rows.size());
+    total_ = read.total;
+    bool countTheRest = false;
+    if (read.everyTest) {
+        shown_ = filter_.limit ? std::min<qlonglong>(total_, static_cast<qlonglong>(*filter_.limit))
+                               : total_;
+    } else {
+        // Fewer rows than asked for are all there are (the limit, if any, included); otherwise
+        // the rest are counted while the first rows are shown.
+        shown_ = rows;
+        countTheRest = rows >= qlonglong{kPageRows} * kSortedPages &&
+                       !(filter_.limit && static_cast<qlonglong>(*filter_.limit) <= rows);
+    }
+    applySort(column, order, std::move(read.rows));
+    if (countTheRest) {
+        countInBackground();
+    }
 }
 
 void RecordTableModel::applySort(int column, Qt::SortOrder order, std::vector<RecordRow> first) {

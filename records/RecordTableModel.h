@@ -7,7 +7,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -71,11 +71,14 @@ public:
 
     explicit RecordTableModel(QObject* parent = nullptr);
 
-    // The library read (not owned; null: none) and the filter; the rows are read again.
+    // The library read (not owned; null: none) and the filter; the rows are read again. In the
+    // time or the ID order at once; in another column's order off the window's thread
+    // (sorting() meanwhile, no rows shown until they are in).
     void setLibrary(library::RecordLibrary* library);
     void setFilter(const library::RecordFilter& filter);
     const library::RecordFilter& filter() const { return filter_; }
-    // Reads the counts again and forgets the pages: tests added since show.
+    // Reads the counts again and forgets the pages: tests added since show. As setFilter(),
+    // except that the rows shown stay until the new ones are in.
     void reload();
 
     // The tests the filter selects, and all tests of the library. While counting() the tests
@@ -83,6 +86,8 @@ public:
     // shownCount() is then the rows read so far, and rowsCounted() follows.
     qlonglong shownCount() const { return shown_; }
     bool counting() const { return counting_; }
+    // Lets the window's events run until a count under way is in (for tests and benchmarks).
+    void waitForCount();
     qlonglong totalCount() const { return total_; }
     // Why the library could not be read, after the last reading; empty when it could.
     const QString& readError() const { return readError_; }
@@ -100,8 +105,9 @@ public:
     // By the time or the ID at once; by another column once its first pages have been read off
     // the window's thread (sorting() meanwhile, the rows shown until then stay).
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The first rows of a sort, filter or reload are being read off the window's thread.
     bool sorting() const;
-    // Lets the window's events run until a sort under way shows (for tests and benchmarks).
+    // Lets the window's events run until the rows being read show (for tests and benchmarks).
     void waitForSort();
     // The rows' order (the column sorted, then the test order): the order an export of the rows
     // keeps.
@@ -118,7 +124,8 @@ signals:
     void readFailed(const QString& reason) const;
     // The tests selected have been counted: shownCount() is their number.
     void rowsCounted();
-    // A sort began reading its first rows (true), or shows them (false).
+    // A sort, filter or reload began reading its first rows off the window's thread (true),
+    // or shows them (false).
     void sortingChanged(bool sorting);
 
 private:
@@ -130,11 +137,27 @@ private:
     // Shows no rows, after a failed reading, until the next reload().
     void dropRows();
     QVariant verdictLook(int row, int role) const;
+    // Reads the counts and the first page on the window's thread.
+    void readNow();
     void readCounts();
     void countInBackground();
-    void countSlice();
+    void stopCount();
     void takeCount(qlonglong counted);
     static library::TestListOrder orderOf(int column, Qt::SortOrder order);
+    static bool alongAnIndex(int column);
+    // What the rows are while a read in another column's order is under way.
+    enum class RowsMeanwhile { None, Kept };
+    void readAgain(RowsMeanwhile meanwhile);
+    // Whether a read off the window's thread counts the tests again (a new filter, library or
+    // reload) or only sorts them.
+    enum class Recount { No, Yes };
+    struct FirstRead {
+        std::vector<RecordRow> rows;
+        qlonglong total = 0;
+        bool everyTest = false;
+    };
+    void readFirstRows(int column, Qt::SortOrder order, Recount recount);
+    void applyFirstRead(int column, Qt::SortOrder order, FirstRead read);
     void applySort(int column, Qt::SortOrder order, std::vector<RecordRow> first);
 
     library::RecordLibrary* library_ = nullptr;
@@ -144,17 +167,18 @@ private:
     qlonglong shown_ = 0;
     qlonglong total_ = 0;
     bool counting_ = false;
-    // The count under way, for this filter: the tests counted among the record ids up to
-    // countedTo_, of those up to countEnd_.
-    QTimer counter_;
-    qlonglong counted_ = 0;
-    qlonglong countedTo_ = 0;
-    qlonglong countEnd_ = 0;
+    // The counts asked for (one more for each, and for each dropped): a count still running for
+    // an earlier one stops, and its late result is dropped.
+    std::shared_ptr<std::atomic<std::uint64_t>> countsAsked_ =
+        std::make_shared<std::atomic<std::uint64_t>>(0);
+    BackgroundRead countReads_{this};
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first
-    // The sort being read, and the reads of sorts (one more for each sort asked for).
+    // The order being read, and the reads of orders, filters and reloads (one more for each
+    // asked for: a late read of an earlier one is dropped).
     std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
+    bool recountPending_ = false; // the read under way is of a new filter, library or reload
     std::uint64_t sortGeneration_ = 0;
     BackgroundRead sortReads_{this};
 };

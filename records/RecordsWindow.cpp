@@ -177,7 +177,7 @@ void RecordsWindow::downloadEnded(bool written, const QStringList& messages, boo
         }
         filterBar_.showOnlyNew();
         session_.reloadAll();
-        table_.selectAll();
+        browser_.whenRowsShown([this] { table_.selectAll(); });
         // This download is seen: the watcher does not take it for another program's.
         session_.markSeen();
     }

@@ -15,6 +15,7 @@
 #include "records/WindowWording.h"
 
 #include <QTableView>
+#include <utility>
 
 namespace varne::records {
 
@@ -30,6 +31,11 @@ TableBrowser::TableBrowser(const Parts& parts, QObject* parent) : QObject(parent
     connect(&parts_.model, &RecordTableModel::rowsCounted, &parts_.status, &StatusCounts::update);
     connect(&parts_.model, &RecordTableModel::sortingChanged, &parts_.status,
             &StatusCounts::update);
+    connect(&parts_.model, &RecordTableModel::sortingChanged, this, [this](bool sorting) {
+        if (!sorting && afterRowsShown_) {
+            std::exchange(afterRowsShown_, nullptr)();
+        }
+    });
     connect(&parts_.filterBar, &RecordFilterBar::filterChanged, this, &TableBrowser::applyFilter);
     connect(parts_.table.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TableBrowser::showCurrent);
@@ -39,7 +45,7 @@ TableBrowser::TableBrowser(const Parts& parts, QObject* parent) : QObject(parent
 void TableBrowser::show(library::RecordLibrary* library) {
     parts_.model.setFilter(parts_.filterBar.filter());
     parts_.model.setLibrary(library);
-    selectFirstRow();
+    whenRowsShown([this] { selectFirstRow(); });
     parts_.status.update();
     // The kinds come after the first rows are shown.
     QMetaObject::invokeMethod(this, &TableBrowser::updateKinds, Qt::QueuedConnection);
@@ -50,8 +56,17 @@ void TableBrowser::applyFilter() {
         parts_.tree.choose(parts_.filterBar.scope());
     }
     parts_.model.setFilter(parts_.filterBar.filter());
-    selectFirstRow();
+    whenRowsShown([this] { selectFirstRow(); });
     parts_.status.update();
+}
+
+void TableBrowser::whenRowsShown(std::function<void()> then) {
+    if (parts_.model.sorting()) {
+        afterRowsShown_ = std::move(then); // what was to follow the rows replaced is moot
+    } else {
+        afterRowsShown_ = nullptr;
+        then();
+    }
 }
 
 void TableBrowser::selectFirstRow() {
@@ -63,9 +78,17 @@ void TableBrowser::selectFirstRow() {
 }
 
 void TableBrowser::reload() {
-    const KeptSelection kept(parts_.table, parts_.model);
-    parts_.model.reload();
-    kept.restore(parts_.table, parts_.model, kRowsSearchedAfterReload);
+    if (parts_.model.sorting() && afterRowsShown_) {
+        // Rows still being read, with what is to follow them (the first row, or a download's
+        // tests, made current): read again, the same follows.
+        parts_.model.reload();
+        whenRowsShown(std::exchange(afterRowsShown_, nullptr));
+    } else {
+        const KeptSelection kept(parts_.table, parts_.model);
+        parts_.model.reload();
+        whenRowsShown(
+            [this, kept] { kept.restore(parts_.table, parts_.model, kRowsSearchedAfterReload); });
+    }
     updateKinds();
     parts_.status.update();
 }

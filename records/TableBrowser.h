@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QTableView;
 
@@ -42,6 +43,9 @@ public:
     void show(library::RecordLibrary* library);
     // Reads the tests again, the current and selected tests kept.
     void reload();
+    // Runs `then` once the rows being read are shown (at once when none are being read): what
+    // was to follow an earlier read is dropped.
+    void whenRowsShown(std::function<void()> then);
     // Offers the kinds of test the library holds to the kind filter.
     void updateKinds();
     void tellReadFailure(const QString& reason);
@@ -52,6 +56,7 @@ private:
     void showCurrent();
 
     Parts parts_;
+    std::function<void()> afterRowsShown_;
 };
 
 } // namespace varne::records

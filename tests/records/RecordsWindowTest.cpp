@@ -209,13 +209,43 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     }
     table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);
     EXPECT_EQ(copiedRows(), newestFirst);
-    // A filter changed while a sort is read shows its tests in the order asked for.
+    // A sort asked for and then another along an index: the first one's late read is dropped.
     table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
-    window_.model().reload();
+    table.sortByColumn(records::RecordTableModel::TimeColumn, Qt::DescendingOrder);
     EXPECT_FALSE(window_.model().sorting());
+    window_.model().waitForSort();
+    EXPECT_EQ(copiedRows(), newestFirst) << "the sort's late read is not shown over it";
+
+    // Sorted by the test, the library read again (another program's change): the rows and the
+    // current test stay until the sorted ones are read off the window's thread.
+    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
+    window_.model().waitForSort();
+    table.selectRow(3);
+    const QString current = window_.model().rowAt(3)->fingerprint;
+    window_.action("reload")->trigger();
+    EXPECT_TRUE(window_.model().sorting());
     EXPECT_EQ(copiedRows(), byTest);
     window_.model().waitForSort();
-    EXPECT_EQ(copiedRows(), byTest) << "the sort's late read is not shown over it";
+    EXPECT_EQ(copiedRows(), byTest);
+    EXPECT_EQ(window_.model().rowAt(table.currentIndex().row())->fingerprint, current);
+
+    // A filter changed meanwhile: no rows of the earlier filter are shown while its own are read,
+    // then they show in the order asked for, the first one current.
+    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::DescendingOrder);
+    window_.filterBar().searchBox()->clear();
+    QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
+    EXPECT_TRUE(window_.model().sorting());
+    EXPECT_EQ(window_.model().rowCount(), 0);
+    window_.model().waitForSort();
+    EXPECT_FALSE(window_.model().sorting());
+    const QStringList all = lines(varne("history", {}).out);
+    ASSERT_EQ(window_.model().rowCount(), all.size());
+    for (int i = 1; i < window_.model().rowCount(); ++i) {
+        EXPECT_GE(window_.model().rowAt(i - 1)->test.toCaseFolded(),
+                  window_.model().rowAt(i)->test.toCaseFolded())
+            << i;
+    }
+    EXPECT_EQ(table.currentIndex().row(), 0);
 }
 
 TEST_P(RecordsWindowTest, AnExportEqualsVarneExportWithTheTwinOptionsAndPrintGivesItsPages) {
@@ -457,17 +487,21 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
     EXPECT_EQ(window_->model().rowCount(), 0) << "nothing new in the latest download";
 }
 
-// With the library open before the download: every test it added stays selected, also after the
-// window has next looked for other programs' downloads.
+// With the library open before the download, sorted by a column whose rows are read off the
+// window's thread: every test it added is selected once its rows are in, and stays selected
+// after the window has next looked for other programs' downloads.
 TEST_P(RecordsDownloadTest, EveryTestADownloadAddsStaysSelected) {
     const auto earlier = madeDownload(0, 12);
     writeFile(path("earlier.bin"), QByteArray(reinterpret_cast<const char*>(earlier.data()),
                                               static_cast<qsizetype>(earlier.size())));
     ASSERT_EQ(varne("import", {path("earlier.bin")}).exitCode, 0);
     ASSERT_TRUE(window_->openLibrary(libraryUrl()));
+    window_->table().sortByColumn(records::RecordTableModel::VerdictColumn, Qt::AscendingOrder);
+    window_->model().waitForSort();
     window_->table().selectRow(3);
 
     download("library");
+    window_->model().waitForSort();
     ASSERT_EQ(window_->model().rowCount(), 29);
     EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
     QTest::qWait(records::LibraryWatcher::kCheckIntervalMs + 1000);
