@@ -247,24 +247,28 @@ int main(int argc, char** argv) {
     clock.start();
     window.waitForAssetReads();
     qint64 clickMs = 0;
+    qint64 rowsMs = 0;
     const qint64 driftGap = largestGap([&] {
         QElapsedTimer click;
         click.start();
         window.assetTree().choose(
             {varne::records::AssetScope::Kind::Asset, QStringLiteral("Bench/Relay")});
         clickMs = click.elapsed();
+        runUntil([&] { return !window.model().sorting(); });
+        rowsMs = click.elapsed();
         runUntil([&] { return !drift.loading(); });
-        // The plot is drawn on the window's thread once its series are in.
+        // The plot is drawn off the window's thread once its series are in, and then shown.
         QElapsedTimer drawn;
         drawn.start();
-        runUntil([&] { return drawn.elapsed() > 300; });
+        runUntil([&] { return drawn.elapsed() > 300 && !drift.plot().drawing(); });
     });
     std::printf("Drift plot of Bench/Relay (%zu series, read and drawn): %.1f s; the largest gap "
                 "between the "
                 "window's 10 ms ticks: %lld ms (goal < 100 ms)\n",
                 drift.allSeries().size(), static_cast<double>(clock.elapsed()) / 1000,
                 static_cast<long long>(driftGap));
-    std::printf("  of which the click itself (the table's filter and first rows): %lld ms\n",
-                static_cast<long long>(clickMs));
+    std::printf("  the click itself: %lld ms; the asset's tests sorted by verdict shown after "
+                "%lld ms\n",
+                static_cast<long long>(clickMs), static_cast<long long>(rowsMs));
     return written && downloaded ? 0 : 1;
 }

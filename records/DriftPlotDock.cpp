@@ -1,6 +1,5 @@
 #include "records/DriftPlotDock.h"
 
-#include "pdf/DriftPlot.h"
 #include "records/PaletteColours.h"
 
 #include <QHelpEvent>
@@ -9,6 +8,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QToolTip>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace varne::records {
 
@@ -42,12 +42,14 @@ QString captionOf(const DriftSeries& series) {
 DriftPlotWidget::DriftPlotWidget(QWidget* parent) : QWidget(parent) {
     setAccessibleName(tr("Drift plot"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(&drawing_, &QFutureWatcher<Drawn>::finished, this, &DriftPlotWidget::takeDrawing);
 }
 
 void DriftPlotWidget::setSeries(std::optional<DriftSeries> series) {
     series_ = std::move(series);
     positions_.clear(); // until drawn
-    drawn_ = QPixmap();
+    drawn_ = QImage();
+    drawingSize_ = QSize(); // a drawing under way is of another series
     setAccessibleDescription(series_ ? captionOf(*series_) : QString());
     update();
 }
@@ -73,25 +75,63 @@ void DriftPlotWidget::paintEvent(QPaintEvent* /*event*/) {
     if (pixels.isEmpty()) {
         return;
     }
-    if (drawn_.size() != pixels) {
-        drawn_ = QPixmap(pixels);
-        drawn_.setDevicePixelRatio(ratio);
-        QPainter painter(&drawn_);
-        // Smoothing thousands of marks costs more than it shows.
-        painter.setRenderHint(QPainter::Antialiasing,
-                              series_->points.size() <= kSmoothedPointsAtMost);
+    if (drawn_.size() != pixels && drawingSize_ != pixels) {
         const double pt = logicalDpiY() / 72.0;
-        const DriftPlotColours colours = paletteColours(palette());
-        painter.fillRect(rect(), colours.background);
-        positions_ = DrawDriftPlot(painter, QRectF(rect()).adjusted(2, 2, -2, -2), *series_, font(),
-                                   pt, colours);
+        if (series_->points.size() <= kDrawnAtOnceAtMost) {
+            Drawn drawn = draw(*series_, pixels, ratio, font(), pt, paletteColours(palette()));
+            drawn_ = std::move(drawn.image);
+            positions_ = std::move(drawn.positions);
+        } else {
+            drawingSize_ = pixels;
+            drawing_.setFuture(QtConcurrent::run(&DriftPlotWidget::draw, *series_, pixels, ratio,
+                                                 font(), pt, paletteColours(palette())));
+        }
     }
-    QPainter(this).drawPixmap(0, 0, drawn_);
+    QPainter painter(this);
+    if (drawn_.isNull()) {
+        painter.fillRect(rect(), palette().color(QPalette::Base));
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(rect(), Qt::AlignCenter, tr("Drawing…"));
+        return;
+    }
+    // A drawing of another size stays until the new one is made.
+    painter.drawImage(QPointF(0, 0), drawn_);
+}
+
+DriftPlotWidget::Drawn DriftPlotWidget::draw(const DriftSeries& series, QSize pixels, qreal ratio,
+                                             const QFont& font, double pt,
+                                             const DriftPlotColours& colours) {
+    Drawn drawn;
+    drawn.image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    drawn.image.setDevicePixelRatio(ratio);
+    QPainter painter(&drawn.image);
+    // Smoothing thousands of marks costs more than it shows.
+    painter.setRenderHint(QPainter::Antialiasing, series.points.size() <= kSmoothedPointsAtMost);
+    const QRectF area(QPointF(0, 0), QSizeF(pixels) / ratio);
+    painter.fillRect(area, colours.background);
+    drawn.positions =
+        DrawDriftPlot(painter, area.adjusted(2, 2, -2, -2), series, font, pt, colours);
+    return drawn;
+}
+
+void DriftPlotWidget::takeDrawing() {
+    if (drawingSize_.isEmpty() || drawing_.future().isCanceled()) {
+        return; // of a series or palette since replaced
+    }
+    Drawn drawn = drawing_.result();
+    if (drawn.image.size() != drawingSize_) {
+        return;
+    }
+    drawingSize_ = QSize();
+    drawn_ = std::move(drawn.image);
+    positions_ = std::move(drawn.positions);
+    update();
 }
 
 void DriftPlotWidget::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
-        drawn_ = QPixmap();
+        drawn_ = QImage();
+        drawingSize_ = QSize();
         update();
     }
     QWidget::changeEvent(event);

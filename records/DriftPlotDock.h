@@ -1,11 +1,13 @@
 #pragma once
 
 #include "export/DriftSeries.h"
+#include "pdf/DriftPlot.h"
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFutureWatcher>
+#include <QImage>
 #include <QLabel>
-#include <QPixmap>
 #include <QPointF>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -29,6 +31,8 @@ public:
     std::optional<std::size_t> pointAt(QPointF at) const;
     // What the pointer over a point is told: its test's date, the value and the verdict.
     QString pointText(std::size_t point) const;
+    // Whether a drawing is being made off the window's thread (for tests and benchmarks).
+    bool drawing() const { return !drawingSize_.isEmpty(); }
 
 signals:
     // A point was clicked: its index in the series.
@@ -45,10 +49,23 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    struct Drawn {
+        QImage image;
+        std::vector<QPointF> positions;
+    };
+    static Drawn draw(const DriftSeries& series, QSize pixels, qreal ratio, const QFont& font,
+                      double pt, const DriftPlotColours& colours);
+    void takeDrawing();
+
     static constexpr std::size_t kSmoothedPointsAtMost = 2000;
+    // A series of more points is drawn off the window's thread: tens of thousands of marks take
+    // a tenth of a second and more.
+    static constexpr std::size_t kDrawnAtOnceAtMost = 5000;
     std::optional<DriftSeries> series_;
     std::vector<QPointF> positions_;
-    QPixmap drawn_; // the plot as last drawn, for its size and palette
+    QImage drawn_;      // the plot as last drawn, for its size and palette
+    QSize drawingSize_; // of the drawing under way off the window's thread; empty: none
+    QFutureWatcher<Drawn> drawing_;
 };
 
 // View > Drift Plot: how a quantity of the asset chosen in the tree went over its tests, as its
