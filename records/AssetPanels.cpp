@@ -6,6 +6,7 @@
 #include "library/LibraryContents.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
+#include "library/RecordSelection.h"
 #include "records/AssetTree.h"
 #include "records/DriftPlotDock.h"
 #include "records/DueListDock.h"
@@ -46,16 +47,12 @@ AssetPanels::AssetPanels(LibrarySession& session, AssetTree& tree, DueListDock& 
     connect(&session_, &LibrarySession::closing, this, [this] {
         reads_.setLocation(std::nullopt);
         readsFollowSession_ = false;
+        driftReads_.setLocation(std::nullopt);
     });
     connect(&reads_, &BackgroundRead::readFailed, this, &AssetPanels::tellReadFailure);
-    connect(&driftLoader_, &DriftLoader::loaded, this,
-            [this](const QString& asset, const std::vector<DriftSeries>& series) {
-                drift_.setSeries(asset, series);
-            });
-    connect(&driftLoader_, &DriftLoader::failed, this,
-            [this](const QString& asset, const QString& reason) {
-                drift_.clear(tr("The tests of %1 could not be read: %2").arg(asset, reason));
-            });
+    connect(&driftReads_, &BackgroundRead::readFailed, this, [this](const QString& reason) {
+        drift_.clear(tr("The tests of %1 could not be read: %2").arg(drift_.asset(), reason));
+    });
     connect(&drift_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (visible) {
             showDrift();
@@ -151,14 +148,29 @@ void AssetPanels::showDrift() {
     const library::AssetOverview* chosen = tree_.chosenAsset();
     const std::optional<library::LibraryLocation>& location = session_.location();
     if (session_.library() == nullptr || !location || chosen == nullptr) {
-        driftLoader_.drop();
+        driftReads_.setLocation(std::nullopt); // nothing read for an earlier asset is shown
         drift_.clear(tr("Choose an asset in the tree to plot how its quantities drift."));
         return;
     }
-    // A subtree of many tests takes seconds to read: the window goes on meanwhile.
+    // A subtree of many tests takes seconds to read: the window goes on meanwhile. On a thread
+    // of its own, so that the tree and the due list are not read after it; only the asset
+    // chosen last is shown (a new location drops what was read before it).
     const QString path = QString::fromStdString(chosen->asset.path);
     drift_.showLoading(path);
-    driftLoader_.load(*location, path);
+    driftReads_.setLocation(*location);
+    driftReads_.start(0, [this, path](library::RecordLibrary& library) -> std::function<void()> {
+        try {
+            library::RecordFilter filter;
+            filter.asset = path.toStdString();
+            auto series =
+                DriftSeriesOf(library::SelectRecords(library, filter, library::RecordDetail::Full));
+            return [this, path, series = std::move(series)] { drift_.setSeries(path, series); };
+        } catch (const library::LibraryError& e) {
+            return [this, path, reason = QString::fromStdString(e.what())] {
+                drift_.clear(tr("The tests of %1 could not be read: %2").arg(path, reason));
+            };
+        }
+    });
 }
 
 void AssetPanels::tellReadFailure(const QString& reason) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/BackgroundRead.h"
-#include "records/DriftLoader.h"
 
 #include <QObject>
 #include <QString>
@@ -49,7 +48,8 @@ private:
     // Reads asked for (on the window's thread; a read compares it with its own number).
     std::atomic<std::uint64_t> treeReadsAsked_{0};
     std::atomic<std::uint64_t> dueReadsAsked_{0};
-    DriftLoader driftLoader_;
+    // The drift series of the asset chosen, read on a thread of their own.
+    BackgroundRead driftReads_{this};
 };
 
 } // namespace varne::records

@@ -17,7 +17,8 @@ class RecordLibrary;
 namespace varne::records {
 
 // Reads of the library that the window shows when they are done, without waiting for them: the
-// asset tree's counts and states, the due list. They run one after another on a thread of their
+// asset tree's counts and states, the due list, the drift series, the table's sorted rows and
+// its count. They run one after another on a thread of their
 // own, on a connection of its own opened there; a read asked for while an earlier one of the same
 // slot still waits replaces it, and a read whose library has been let go of meanwhile is never
 // applied. What a read returns is applied on the window's thread.
