@@ -170,15 +170,23 @@ private:
     int error_ = 0;
 };
 
+// Makes `content` whole in a staging file, then gives `write` what was made there.
+template <class Write>
+bool WriteStaged(const Content& content, const fs::path& shown, std::string& error, Write write) {
+    StagedContent staged;
+    if (const int failed = staged.make(content); failed != 0) {
+        error = describeErrno(shown, failed);
+        return false;
+    }
+    const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
+    return write(Content(copy, true));
+}
+
 bool writeToDescriptor(int fd, const fs::path& shown, const Content& content, std::string& error) {
     if (content.made()) {
-        StagedContent staged;
-        if (const int failed = staged.make(content); failed != 0) {
-            error = describeErrno(shown, failed);
-            return false;
-        }
-        const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
-        return writeToDescriptor(fd, shown, Content(copy, true), error);
+        return WriteStaged(content, shown, error, [&](const Content& whole) {
+            return writeToDescriptor(fd, shown, whole, error);
+        });
     }
     // What the program printed before goes first.
     if (fd == STDOUT_FILENO) {
@@ -376,13 +384,9 @@ bool replaceRegularFile(const fs::path& path, const struct stat& existing, const
 bool writeInPlace(const fs::path& path, const fs::path& shown, const Content& content,
                   std::string& error) {
     if (content.made()) {
-        StagedContent staged;
-        if (const int failed = staged.make(content); failed != 0) {
-            error = describeErrno(shown, failed);
-            return false;
-        }
-        const OutputWriter copy = [&staged](int to) { return staged.copyTo(to); };
-        return writeInPlace(path, shown, Content(copy, true), error);
+        return WriteStaged(content, shown, error, [&](const Content& whole) {
+            return writeInPlace(path, shown, whole, error);
+        });
     }
     int fd = -1;
     do {
