@@ -67,6 +67,19 @@ protected:
         json.replace(".bin", ".json");
         writeFile(path(json), QJsonDocument(sidecar).toJson());
     }
+    // A day's download: a CT's knee point that fails and its winding resistance that passes on
+    // the 5th, and pick-ups on the 3rd, 4th (a fail, then one just above) and 6th.
+    void saveDayOfTests(const QString& name) {
+        using namespace testcode;
+        saveDownloadOf(name, {
+                                 {CtTest, CtExcitationCurve, 0, 5, 9},
+                                 {CtTest, CtWindingResistance, 250, 5, 10},
+                                 {PickUp, 0, 1.0F, 3, 9},
+                                 {PickUp, 0, 1.2F, 4, 9},
+                                 {PickUp, 0, kJustAbove, 4, 11},
+                                 {PickUp, 0, 1.01F, 6, 11},
+                             });
+    }
     QString run(const QString& command, const QStringList& arguments) {
         const ProcessResult result = varne(command, arguments);
         EXPECT_EQ(result.exitCode, 0)
@@ -105,14 +118,7 @@ protected:
 // interval that failed is listed too.
 TEST_P(AttentionCommandsTest, AnAssetWhoseLatestTestOfAKindFailedIsListedFirstAsFailed) {
     using namespace testcode;
-    saveDownloadOf("day.bin", {
-                                  {CtTest, CtExcitationCurve, 0, 5, 9},
-                                  {CtTest, CtWindingResistance, 250, 5, 10},
-                                  {PickUp, 0, 1.0F, 3, 9},
-                                  {PickUp, 0, 1.2F, 4, 9},
-                                  {PickUp, 0, kJustAbove, 4, 11},
-                                  {PickUp, 0, 1.01F, 6, 11},
-                              });
+    saveDayOfTests("day.bin");
     ASSERT_EQ(varne("import", {"day.bin"}).exitCode, 0);
     const QString ct = "North/Bay 3/CT";
     const QString relay = "North/Bay 3/Relay";
@@ -196,14 +202,7 @@ TEST_P(AttentionCommandsTest, AnAssetWhoseLatestTestOfAKindFailedIsListedFirstAs
 // same from it as from the tests themselves.
 TEST_P(AttentionCommandsTest, TheKeptSummaryOfTheAssetsTestsFollowsEveryChange) {
     using namespace testcode;
-    saveDownloadOf("day.bin", {
-                                  {CtTest, CtExcitationCurve, 0, 5, 9},
-                                  {CtTest, CtWindingResistance, 250, 5, 10},
-                                  {PickUp, 0, 1.0F, 3, 9},
-                                  {PickUp, 0, 1.2F, 4, 9},
-                                  {PickUp, 0, kJustAbove, 4, 11},
-                                  {PickUp, 0, 1.01F, 6, 11},
-                              });
+    saveDayOfTests("day.bin");
     saveDownloadOf("later.bin", {
                                     {PickUp, 0, 1.3F, 8, 9},
                                     {PickUp, 0, 1.0F, 9, 9},
