@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -222,6 +223,28 @@ void RecordLibrary::exec(const QString& sql) {
     }
 }
 
+void RecordLibrary::execSetup(const QString& sql) {
+    // SQLite gives up on the shared WAL index after some retries when many readers come and go
+    // (SQLITE_PROTOCOL, which its busy handler does not see): a moment later it is free again.
+    constexpr int kSqliteProtocol = 15;
+    constexpr auto kGiveUpAfter = std::chrono::seconds(30);
+    const auto start = std::chrono::steady_clock::now();
+    ChangeWait wait;
+    for (;;) {
+        QSqlQuery query(db_);
+        if (query.exec(sql)) {
+            return;
+        }
+        const QSqlError error = query.lastError();
+        if (location_.engine != LibraryLocation::Engine::SQLite ||
+            error.nativeErrorCode() != QString::number(kSqliteProtocol) ||
+            std::chrono::steady_clock::now() - start >= kGiveUpAfter) {
+            ThrowStatementError(location_, "cannot be used", error);
+        }
+        wait.pause();
+    }
+}
+
 void RecordLibrary::openConnection(Access access) {
     SqliteOpen open = SqliteOpen::ReadWrite;
     if (location_.engine == LibraryLocation::Engine::SQLite) {
@@ -365,7 +388,7 @@ void RecordLibrary::prepareSchema(Access access) {
     }
     if (access != Access::Read) {
         for (const QString& sql : dialect_.writerSetup()) {
-            exec(sql);
+            execSetup(sql);
         }
         addMissingIndexes();
     }

@@ -107,6 +107,8 @@ private:
     void addMissingIndexes();
     void addOptionalIndex(const SchemaIndex& index);
     void exec(const QString& sql);
+    // exec() of a setting a writer makes, tried again while SQLite is busy with its WAL index.
+    void execSetup(const QString& sql);
     [[noreturn]] void fail(const QString& what, const QString& detail) const;
     [[noreturn]] void failMissing(const QString& what) const;
 

@@ -107,8 +107,11 @@ QString HistoryLineOf(const RecordRow& row) {
 
 namespace {
 
-// Record ids counted at once: a count no longer wanted stops within a slice.
+// Record ids counted at once: a count no longer wanted stops within a slice, and the first rows
+// of the next filter, read on the same connection, wait for no more than that.
 constexpr qlonglong kCountedIdsPerSlice = 50000;
+
+enum ReadSlot { kFirstRowsRead, kCountRead };
 
 } // namespace
 
@@ -121,6 +124,8 @@ RecordTableModel::RecordTableModel(QObject* parent) : QAbstractTableModel(parent
 
 void RecordTableModel::setLibrary(library::RecordLibrary* library) {
     library_ = library;
+    // Reads of another library are dropped, before they are applied.
+    reads_.setLocation(library_ != nullptr ? std::optional(library_->location()) : std::nullopt);
     readAgain(RowsMeanwhile::None);
 }
 
@@ -227,37 +232,36 @@ void RecordTableModel::readCounts() {
 void RecordTableModel::countInBackground() {
     counting_ = true;
     const std::uint64_t asked = ++*countsAsked_;
-    countReads_.setLocation(library_->location());
-    countReads_.start(
-        0,
-        [this, asked, latest = countsAsked_,
-         filter = filter_](library::RecordLibrary& library) -> std::function<void()> {
-            try {
-                const qlonglong end = library::LastTestId(library);
-                qlonglong counted = 0;
-                for (qlonglong from = 0; from < end; from += kCountedIdsPerSlice) {
-                    if (latest->load() != asked) {
-                        return nullptr; // another filter's count was asked for
-                    }
-                    counted += library::CountSelectedTests(
-                        library, filter, from, std::min(end, from + kCountedIdsPerSlice));
-                }
-                if (filter.limit) {
-                    counted = std::min<qlonglong>(counted, static_cast<qlonglong>(*filter.limit));
-                }
-                return [this, asked, counted] {
-                    if (countsAsked_->load() == asked) {
-                        takeCount(counted);
-                    }
-                };
-            } catch (const library::LibraryError&) {
-                return [this, asked] {
-                    if (countsAsked_->load() == asked) {
-                        takeCount(-1);
-                    }
-                };
-            }
-        });
+    reads_.start(kCountRead,
+                 [this, asked, latest = countsAsked_,
+                  filter = filter_](library::RecordLibrary& library) -> std::function<void()> {
+                     try {
+                         const qlonglong end = library::LastTestId(library);
+                         qlonglong counted = 0;
+                         for (qlonglong from = 0; from < end; from += kCountedIdsPerSlice) {
+                             if (latest->load() != asked) {
+                                 return nullptr; // another filter's count was asked for
+                             }
+                             counted += library::CountSelectedTests(
+                                 library, filter, from, std::min(end, from + kCountedIdsPerSlice));
+                         }
+                         if (filter.limit) {
+                             counted = std::min<qlonglong>(counted,
+                                                           static_cast<qlonglong>(*filter.limit));
+                         }
+                         return [this, asked, counted] {
+                             if (countsAsked_->load() == asked) {
+                                 takeCount(counted);
+                             }
+                         };
+                     } catch (const library::LibraryError&) {
+                         return [this, asked] {
+                             if (countsAsked_->load() == asked) {
+                                 takeCount(-1);
+                             }
+                         };
+                     }
+                 });
 }
 
 void RecordTableModel::stopCount() {
@@ -266,7 +270,7 @@ void RecordTableModel::stopCount() {
 }
 
 void RecordTableModel::waitForCount() {
-    countReads_.waitUntilIdle();
+    reads_.waitUntilIdle();
 }
 
 void RecordTableModel::takeCount(qlonglong counted) {
@@ -551,46 +555,44 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
 
 void RecordTableModel::readFirstRows(int column, Qt::SortOrder order, Recount recount) {
     const std::uint64_t generation = sortGeneration_;
-    sortReads_.setLocation(library_->location());
-    sortReads_.start(0,
-                     [this, generation, filter = filter_, newOrder = orderOf(column, order), column,
-                      order, recount](library::RecordLibrary& library) -> std::function<void()> {
-                         try {
-                             FirstRead read;
-                             if (recount == Recount::Yes) {
-                                 read.total = library::CountTests(library);
-                                 read.everyTest = library::SelectsEveryTest(library, filter);
-                             }
-                             read.rows =
-                                 FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
-                             return [this, generation, column, order, recount,
-                                     read = std::move(read)]() mutable {
-                                 if (generation == sortGeneration_) {
-                                     pendingSort_.reset();
-                                     recountPending_ = false;
-                                     if (recount == Recount::Yes) {
-                                         applyFirstRead(column, order, std::move(read));
-                                     } else {
-                                         applySort(column, order, std::move(read.rows));
-                                     }
-                                     emit sortingChanged(false);
-                                 }
-                             };
-                         } catch (const library::LibraryError&) {
-                             // Read again on the window's thread, which tells the failure as every
-                             // read does.
-                             return [this, generation, column, order] {
-                                 if (generation == sortGeneration_) {
-                                     pendingSort_.reset();
-                                     recountPending_ = false;
-                                     sortColumn_ = column;
-                                     sortOrder_ = order;
-                                     readNow();
-                                     emit sortingChanged(false);
-                                 }
-                             };
+    reads_.start(kFirstRowsRead,
+                 [this, generation, filter = filter_, newOrder = orderOf(column, order), column,
+                  order, recount](library::RecordLibrary& library) -> std::function<void()> {
+                     try {
+                         FirstRead read;
+                         if (recount == Recount::Yes) {
+                             read.total = library::CountTests(library);
+                             read.everyTest = library::SelectsEveryTest(library, filter);
                          }
-                     });
+                         read.rows = FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
+                         return [this, generation, column, order, recount,
+                                 read = std::move(read)]() mutable {
+                             if (generation == sortGeneration_) {
+                                 pendingSort_.reset();
+                                 recountPending_ = false;
+                                 if (recount == Recount::Yes) {
+                                     applyFirstRead(column, order, std::move(read));
+                                 } else {
+                                     applySort(column, order, std::move(read.rows));
+                                 }
+                                 emit sortingChanged(false);
+                             }
+                         };
+                     } catch (const library::LibraryError&) {
+                         // Read again on the window's thread, which tells the failure as every
+                         // read does.
+                         return [this, generation, column, order] {
+                             if (generation == sortGeneration_) {
+                                 pendingSort_.reset();
+                                 recountPending_ = false;
+                                 sortColumn_ = column;
+                                 sortOrder_ = order;
+                                 readNow();
+                                 emit sortingChanged(false);
+                             }
+                         };
+                     }
+                 });
 }
 
 void RecordTableModel::applyFirstRead(int column, Qt::SortOrder order, FirstRead read) {
@@ -636,7 +638,7 @@ bool RecordTableModel::sorting() const {
 }
 
 void RecordTableModel::waitForSort() {
-    sortReads_.waitUntilIdle();
+    reads_.waitUntilIdle();
 }
 
 Qt::ItemFlags RecordTableModel::flags(const QModelIndex& index) const {

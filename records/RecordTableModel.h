@@ -171,7 +171,6 @@ private:
     // an earlier one stops, and its late result is dropped.
     std::shared_ptr<std::atomic<std::uint64_t>> countsAsked_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
-    BackgroundRead countReads_{this};
     mutable QString readError_;
     mutable std::unordered_map<int, Page> pages_;
     mutable std::list<int> recentPages_; // most recently used first
@@ -180,7 +179,10 @@ private:
     std::optional<std::pair<int, Qt::SortOrder>> pendingSort_;
     bool recountPending_ = false; // the read under way is of a new filter, library or reload
     std::uint64_t sortGeneration_ = 0;
-    BackgroundRead sortReads_{this};
+    // The first rows and the counts, read one at a time on a connection of their own: readers
+    // of a library in WAL mode share a few marks, and a window with many at once would keep
+    // other programs waiting.
+    BackgroundRead reads_{this};
 };
 
 } // namespace varne::records
