@@ -67,6 +67,16 @@ std::optional<QString> testIdCondition(RecordLibrary* library, const std::string
     return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
 }
 
+SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library);
+
+// Whether the filter selects by its search words alone (a limit aside).
+bool searchIsWholeFilter(const RecordFilter& filter) {
+    RecordFilter rest = filter;
+    rest.search.clear();
+    rest.limit.reset();
+    return selectionSql(rest, nullptr).where.isEmpty();
+}
+
 SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
@@ -105,14 +115,17 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         }
         sql.values << pattern;
     }
-    for (const std::string& word : SearchWords(filter.search)) {
+    const std::vector<std::string> words = SearchWords(filter.search);
+    for (const std::string& word : words) {
         // A word that may be a test's ID (as varne history shows it first, or a prefix of it
         // that varne show takes) finds that test too.
         if (const auto id = testIdCondition(library, word, sql.values)) {
             conditions << QStringLiteral("(") + *id + QStringLiteral(" OR ") +
                               WordCondition(library, word, sql.values) + QStringLiteral(")");
         } else {
-            conditions << WordCondition(library, word, sql.values);
+            conditions << WordCondition(
+                library, word, sql.values,
+                words.size() == 1 && searchIsWholeFilter(filter) ? filter.limit : std::nullopt);
         }
     }
     if (filter.fingerprints) {
@@ -140,7 +153,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         conditions << QStringLiteral("r.first_download_id = (SELECT MAX(d.id) FROM downloads d)");
     }
     AppendTestConditions(filter, conditions, sql.values);
-    AppendVerdictConditions(filter, conditions, sql.values);
+    AppendVerdictConditions(library, filter, conditions, sql.values);
     AppendValueConditions(filter, conditions, sql.values);
     AppendAssetConditions(filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
@@ -215,45 +228,61 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     const SelectionSql sql = selectionSql(filter, &library);
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
+    const bool line = detail == RecordDetail::Line;
+    // A line of history reads what it prints and nothing else; the further details of a test
+    // are read by its id afterwards.
+    const bool further = detail != RecordDetail::Line && detail != RecordDetail::Summary;
     {
+        QString verdict = VerdictColumnSql();
         QString tests =
             QStringLiteral(" FROM records r") + AssetOfRecordJoin() + sql.where + sql.order;
         if (filter.limit) {
             // The first tests in order alone, then the asset and verdict of those: a selection
             // the search index narrows to many tests is sorted without reading those of each.
+            // The page's few verdicts are joined (a whole selection's are looked up one by one,
+            // which PostgreSQL does faster than joining every verdict).
+            verdict = HeldVerdictColumnSql();
             tests = QStringLiteral(" FROM (SELECT r.id FROM records r") + sql.where + sql.order +
                     QStringLiteral(") page JOIN records r ON r.id = page.id") +
-                    AssetOfRecordJoin() + QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
+                    AssetOfRecordJoin() + HeldVerdictJoin() + QStringLiteral(" ORDER BY ") +
+                    TestOrderSql(filter);
         }
-        Reader q(library,
-                 QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
-                                "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                "r.date_text, r.result, held_by.path, ") +
-                     VerdictColumnSql() + tests,
-                 sql.values);
+        const QString columns =
+            line ? QStringLiteral("SELECT r.fingerprint, r.heading, r.date_text, r.result, ")
+                 : QStringLiteral("SELECT r.fingerprint, r.heading, r.date_text, r.result, r.id, "
+                                  "r.type_code, r.subtype_code, r.option_code, r.kind, r.subkind, "
+                                  "r.tested_at, ");
+        Reader q(library, columns + QStringLiteral("held_by.path, ") + verdict + tests, sql.values);
         while (q.next()) {
             LibraryRecord item;
-            item.fingerprint = q.value(1).toString().toStdString();
+            item.fingerprint = q.value(0).toString().toStdString();
             TestRecord& r = item.record;
-            r.type = static_cast<std::uint8_t>(q.value(2).toInt());
-            r.subtype = static_cast<std::uint8_t>(q.value(3).toInt());
-            r.option = static_cast<std::uint8_t>(q.value(4).toInt());
-            r.kind = q.value(5).toString().toStdString();
-            r.subkind = q.value(6).toString().toStdString();
-            r.testedAt = parseTestTime(q.value(7));
-            r.heading = q.value(8).toString().toStdString();
-            r.date = q.value(9).toString().toStdString();
-            r.result = q.value(10).toString().toStdString();
-            if (!q.value(11).isNull()) {
-                item.asset = q.value(11).toString().toStdString();
+            r.heading = q.value(1).toString().toStdString();
+            r.date = q.value(2).toString().toStdString();
+            r.result = q.value(3).toString().toStdString();
+            int column = 4;
+            if (!line) {
+                const qlonglong id = q.value(column++).toLongLong();
+                r.type = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.subtype = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.option = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.kind = q.value(column++).toString().toStdString();
+                r.subkind = q.value(column++).toString().toStdString();
+                r.testedAt = parseTestTime(q.value(column++));
+                if (further) {
+                    indexOf.emplace(id, records.size());
+                }
             }
-            item.assessment.verdict = assessment::ParseVerdict(q.value(12).toString().toStdString())
-                                          .value_or(assessment::Verdict::NotAssessed);
-            indexOf.emplace(q.value(0).toLongLong(), records.size());
+            if (const QVariant path = q.value(column++); !path.isNull()) {
+                item.asset = path.toString().toStdString();
+            }
+            item.assessment.verdict =
+                assessment::ParseVerdict(q.value(column).toString().toStdString())
+                    .value_or(assessment::Verdict::NotAssessed);
             records.push_back(std::move(item));
         }
     }
-    if (detail == RecordDetail::Summary || records.empty()) {
+    if (!further || records.empty()) {
         return records;
     }
 
