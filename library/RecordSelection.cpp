@@ -1,6 +1,7 @@
 #include "library/RecordSelection.h"
 
 #include "library/AssetSelection.h"
+#include "library/ColumnArrays.h"
 #include "library/LibraryError.h"
 #include "library/LibraryStatement.h"
 #include "library/LikePattern.h"
@@ -155,7 +156,7 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     AppendTestConditions(filter, conditions, sql.values);
     AppendVerdictConditions(library, filter, conditions, sql.values);
     AppendValueConditions(filter, conditions, sql.values);
-    AppendAssetConditions(filter, conditions, sql.values);
+    AppendAssetConditions(library, filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -233,15 +234,11 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     // are read by its id afterwards.
     const bool further = detail != RecordDetail::Line && detail != RecordDetail::Summary;
     {
-        QString verdict = VerdictColumnSql();
-        QString tests =
-            QStringLiteral(" FROM records r") + AssetOfRecordJoin() + sql.where + sql.order;
+        QString tests = QStringLiteral(" FROM records r") + AssetOfRecordJoin() +
+                        HeldVerdictJoin() + sql.where + sql.order;
         if (filter.limit) {
             // The first tests in order alone, then the asset and verdict of those: a selection
             // the search index narrows to many tests is sorted without reading those of each.
-            // The page's few verdicts are joined (a whole selection's are looked up one by one,
-            // which PostgreSQL does faster than joining every verdict).
-            verdict = HeldVerdictColumnSql();
             tests = QStringLiteral(" FROM (SELECT r.id FROM records r") + sql.where + sql.order +
                     QStringLiteral(") page JOIN records r ON r.id = page.id") +
                     AssetOfRecordJoin() + HeldVerdictJoin() + QStringLiteral(" ORDER BY ") +
@@ -252,7 +249,9 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                  : QStringLiteral("SELECT r.fingerprint, r.heading, r.date_text, r.result, r.id, "
                                   "r.type_code, r.subtype_code, r.option_code, r.kind, r.subkind, "
                                   "r.tested_at, ");
-        Reader q(library, columns + QStringLiteral("held_by.path, ") + verdict + tests, sql.values);
+        Reader q(library,
+                 columns + QStringLiteral("held_by.path, ") + HeldVerdictColumnSql() + tests,
+                 sql.values);
         while (q.next()) {
             LibraryRecord item;
             item.fingerprint = q.value(0).toString().toStdString();
@@ -286,15 +285,28 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
         return records;
     }
 
-    const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
-                             (filter.limit ? sql.order : QString()) + QStringLiteral(")");
+    // The tests read, for the queries of their further details. PostgreSQL is given their ids
+    // as one array, instead of working the selection out again for each query; SQLite takes a
+    // limited number of bound values, and works it out again at little cost.
+    QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
+                       (filter.limit ? sql.order : QString()) + QStringLiteral(")");
+    QVariantList selectedValues = sql.values;
+    if (library.dialect().takesColumnArrays()) {
+        ColumnArray ids(SqlColumn::Integer);
+        for (const auto& entry : indexOf) {
+            ids.add(entry.first);
+        }
+        selected = QStringLiteral("(SELECT unnest(CAST(? AS %1)) AS id)")
+                       .arg(ArrayTypeName(SqlColumn::Integer));
+        selectedValues = {ids.take()};
+    }
     const bool full = detail == RecordDetail::Full || detail == RecordDetail::Report;
     if (detail == RecordDetail::Full) {
         Reader q(library,
                  QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
                                 "WHERE q.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY q.record_id, q.ordinal"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -309,7 +321,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                  QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
                                 "FROM curve_points c WHERE c.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY c.record_id, c.ordinal"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -325,7 +337,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                                 "dr JOIN downloads d ON d.id = dr.download_id "
                                 "WHERE dr.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),
-                 sql.values);
+                 selectedValues);
         qlonglong lastRecord = -1;
         qlonglong lastDownload = -1;
         while (q.next()) {
@@ -347,7 +359,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                  QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
                                 "FROM notes n WHERE n.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -360,7 +372,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     if (!full) {
         return records;
     }
-    for (auto& [id, assessment] : ReadAssessments(library, selected, sql.values)) {
+    for (auto& [id, assessment] : ReadAssessments(library, selected, selectedValues)) {
         const auto found = indexOf.find(id);
         if (found != indexOf.end()) {
             records[found->second].assessment = std::move(assessment);
