@@ -237,8 +237,7 @@ void historyFigures(const BenchEngine& engine) {
             MedianMs(kRuns, [&] { return qtSqlMs(library, QString::fromUtf8(sql)); });
         const double program = MedianMs(kRuns, [&] {
             return elapsedMs([&] {
-                varne::library::SelectRecords(library, filter,
-                                              varne::library::RecordDetail::Summary);
+                varne::library::SelectRecords(library, filter, varne::library::RecordDetail::Line);
             });
         });
         PrintCommandFigure(QStringLiteral("history --limit 100 ") + c.name, command, client,

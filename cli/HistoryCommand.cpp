@@ -49,7 +49,7 @@ int runHistory(const QStringList& arguments) {
             return ExitUsage;
         }
         for (const auto& item :
-             library::SelectRecords(*library, *filter, library::RecordDetail::Summary)) {
+             library::SelectRecords(*library, *filter, library::RecordDetail::Line)) {
             writeStandardOutput(HistoryLine(item) + '\n');
         }
     } catch (const library::LibraryError& e) {

@@ -1,6 +1,7 @@
 #include "library/AssetSelection.h"
 
 #include "library/AssetPath.h"
+#include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 
 #include <algorithm>
@@ -23,8 +24,8 @@ QString SubtreeSql() {
         .arg(AssetPath::kMostLevels - 1);
 }
 
-void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,
-                           QVariantList& values) {
+void AppendAssetConditions(RecordLibrary* library, const RecordFilter& filter,
+                           QStringList& conditions, QVariantList& values) {
     if (!filter.asset.empty()) {
         std::string ignored;
         const auto path = AssetPath::parse(filter.asset, ignored);
@@ -43,7 +44,10 @@ void AppendAssetConditions(const RecordFilter& filter, QStringList& conditions,
                              .arg(std::min<std::size_t>(*filter.limit,
                                                         std::numeric_limits<qint64>::max()));
             }
-            conditions << QStringLiteral("r.id IN (") + tests + QStringLiteral(")");
+            const QString column = QStringLiteral("r.id");
+            conditions << (library != nullptr
+                               ? library->dialect().amongValues(column, tests)
+                               : column + QStringLiteral(" IN (") + tests + QStringLiteral(")"));
             values << QString::fromStdString(path->key());
         }
     }

@@ -1,6 +1,7 @@
 #include "library/RecordSelection.h"
 
 #include "library/AssetSelection.h"
+#include "library/ColumnArrays.h"
 #include "library/LibraryError.h"
 #include "library/LibraryStatement.h"
 #include "library/LikePattern.h"
@@ -67,6 +68,16 @@ std::optional<QString> testIdCondition(RecordLibrary* library, const std::string
     return QStringLiteral("(%1 >= ? AND %1 < ?)").arg(column);
 }
 
+SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library);
+
+// Whether the filter selects by its search words alone (a limit aside).
+bool searchIsWholeFilter(const RecordFilter& filter) {
+    RecordFilter rest = filter;
+    rest.search.clear();
+    rest.limit.reset();
+    return selectionSql(rest, nullptr).where.isEmpty();
+}
+
 SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
     SelectionSql sql;
     QStringList conditions;
@@ -105,14 +116,17 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         }
         sql.values << pattern;
     }
-    for (const std::string& word : SearchWords(filter.search)) {
+    const std::vector<std::string> words = SearchWords(filter.search);
+    for (const std::string& word : words) {
         // A word that may be a test's ID (as varne history shows it first, or a prefix of it
         // that varne show takes) finds that test too.
         if (const auto id = testIdCondition(library, word, sql.values)) {
             conditions << QStringLiteral("(") + *id + QStringLiteral(" OR ") +
                               WordCondition(library, word, sql.values) + QStringLiteral(")");
         } else {
-            conditions << WordCondition(library, word, sql.values);
+            conditions << WordCondition(
+                library, word, sql.values,
+                words.size() == 1 && searchIsWholeFilter(filter) ? filter.limit : std::nullopt);
         }
     }
     if (filter.fingerprints) {
@@ -140,9 +154,9 @@ SelectionSql selectionSql(const RecordFilter& filter, RecordLibrary* library) {
         conditions << QStringLiteral("r.first_download_id = (SELECT MAX(d.id) FROM downloads d)");
     }
     AppendTestConditions(filter, conditions, sql.values);
-    AppendVerdictConditions(filter, conditions, sql.values);
+    AppendVerdictConditions(library, filter, conditions, sql.values);
     AppendValueConditions(filter, conditions, sql.values);
-    AppendAssetConditions(filter, conditions, sql.values);
+    AppendAssetConditions(library, filter, conditions, sql.values);
     if (!conditions.isEmpty()) {
         sql.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     }
@@ -215,57 +229,84 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     const SelectionSql sql = selectionSql(filter, &library);
     std::vector<LibraryRecord> records;
     std::unordered_map<qlonglong, std::size_t> indexOf;
+    const bool line = detail == RecordDetail::Line;
+    // A line of history reads what it prints and nothing else; the further details of a test
+    // are read by its id afterwards.
+    const bool further = detail != RecordDetail::Line && detail != RecordDetail::Summary;
     {
-        QString tests =
-            QStringLiteral(" FROM records r") + AssetOfRecordJoin() + sql.where + sql.order;
+        QString tests = QStringLiteral(" FROM records r") + AssetOfRecordJoin() +
+                        HeldVerdictJoin() + sql.where + sql.order;
         if (filter.limit) {
             // The first tests in order alone, then the asset and verdict of those: a selection
             // the search index narrows to many tests is sorted without reading those of each.
             tests = QStringLiteral(" FROM (SELECT r.id FROM records r") + sql.where + sql.order +
                     QStringLiteral(") page JOIN records r ON r.id = page.id") +
-                    AssetOfRecordJoin() + QStringLiteral(" ORDER BY ") + TestOrderSql(filter);
+                    AssetOfRecordJoin() + HeldVerdictJoin() + QStringLiteral(" ORDER BY ") +
+                    TestOrderSql(filter);
         }
+        const QString columns =
+            line ? QStringLiteral("SELECT r.fingerprint, r.heading, r.date_text, r.result, ")
+                 : QStringLiteral("SELECT r.fingerprint, r.heading, r.date_text, r.result, r.id, "
+                                  "r.type_code, r.subtype_code, r.option_code, r.kind, r.subkind, "
+                                  "r.tested_at, ");
         Reader q(library,
-                 QStringLiteral("SELECT r.id, r.fingerprint, r.type_code, r.subtype_code, "
-                                "r.option_code, r.kind, r.subkind, r.tested_at, r.heading, "
-                                "r.date_text, r.result, held_by.path, ") +
-                     VerdictColumnSql() + tests,
+                 columns + QStringLiteral("held_by.path, ") + HeldVerdictColumnSql() + tests,
                  sql.values);
         while (q.next()) {
             LibraryRecord item;
-            item.fingerprint = q.value(1).toString().toStdString();
+            item.fingerprint = q.value(0).toString().toStdString();
             TestRecord& r = item.record;
-            r.type = static_cast<std::uint8_t>(q.value(2).toInt());
-            r.subtype = static_cast<std::uint8_t>(q.value(3).toInt());
-            r.option = static_cast<std::uint8_t>(q.value(4).toInt());
-            r.kind = q.value(5).toString().toStdString();
-            r.subkind = q.value(6).toString().toStdString();
-            r.testedAt = parseTestTime(q.value(7));
-            r.heading = q.value(8).toString().toStdString();
-            r.date = q.value(9).toString().toStdString();
-            r.result = q.value(10).toString().toStdString();
-            if (!q.value(11).isNull()) {
-                item.asset = q.value(11).toString().toStdString();
+            r.heading = q.value(1).toString().toStdString();
+            r.date = q.value(2).toString().toStdString();
+            r.result = q.value(3).toString().toStdString();
+            int column = 4;
+            if (!line) {
+                const qlonglong id = q.value(column++).toLongLong();
+                r.type = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.subtype = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.option = static_cast<std::uint8_t>(q.value(column++).toInt());
+                r.kind = q.value(column++).toString().toStdString();
+                r.subkind = q.value(column++).toString().toStdString();
+                r.testedAt = parseTestTime(q.value(column++));
+                if (further) {
+                    indexOf.emplace(id, records.size());
+                }
             }
-            item.assessment.verdict = assessment::ParseVerdict(q.value(12).toString().toStdString())
-                                          .value_or(assessment::Verdict::NotAssessed);
-            indexOf.emplace(q.value(0).toLongLong(), records.size());
+            if (const QVariant path = q.value(column++); !path.isNull()) {
+                item.asset = path.toString().toStdString();
+            }
+            item.assessment.verdict =
+                assessment::ParseVerdict(q.value(column).toString().toStdString())
+                    .value_or(assessment::Verdict::NotAssessed);
             records.push_back(std::move(item));
         }
     }
-    if (detail == RecordDetail::Summary || records.empty()) {
+    if (!further || records.empty()) {
         return records;
     }
 
-    const QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
-                             (filter.limit ? sql.order : QString()) + QStringLiteral(")");
+    // The tests read, for the queries of their further details. PostgreSQL is given their ids
+    // as one array, instead of working the selection out again for each query; SQLite takes a
+    // limited number of bound values, and works it out again at little cost.
+    QString selected = QStringLiteral("(SELECT r.id FROM records r") + sql.where +
+                       (filter.limit ? sql.order : QString()) + QStringLiteral(")");
+    QVariantList selectedValues = sql.values;
+    if (library.dialect().takesColumnArrays()) {
+        ColumnArray ids(SqlColumn::Integer);
+        for (const auto& entry : indexOf) {
+            ids.add(entry.first);
+        }
+        selected = QStringLiteral("(SELECT unnest(CAST(? AS %1)) AS id)")
+                       .arg(ArrayTypeName(SqlColumn::Integer));
+        selectedValues = {ids.take()};
+    }
     const bool full = detail == RecordDetail::Full || detail == RecordDetail::Report;
     if (detail == RecordDetail::Full) {
         Reader q(library,
                  QStringLiteral("SELECT q.record_id, q.name, q.value, q.unit FROM quantities q "
                                 "WHERE q.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY q.record_id, q.ordinal"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -280,7 +321,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                  QStringLiteral("SELECT c.record_id, c.current_a, c.voltage_v "
                                 "FROM curve_points c WHERE c.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY c.record_id, c.ordinal"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -296,7 +337,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                                 "dr JOIN downloads d ON d.id = dr.download_id "
                                 "WHERE dr.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY dr.record_id, d.downloaded_at, d.id"),
-                 sql.values);
+                 selectedValues);
         qlonglong lastRecord = -1;
         qlonglong lastDownload = -1;
         while (q.next()) {
@@ -318,7 +359,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
                  QStringLiteral("SELECT n.record_id, n.written_at, n.user_name, n.text "
                                 "FROM notes n WHERE n.record_id IN ") +
                      selected + QStringLiteral(" ORDER BY n.record_id, n.id"),
-                 sql.values);
+                 selectedValues);
         while (q.next()) {
             const auto found = indexOf.find(q.value(0).toLongLong());
             if (found != indexOf.end()) {
@@ -331,7 +372,7 @@ std::vector<LibraryRecord> SelectRecords(RecordLibrary& library, const RecordFil
     if (!full) {
         return records;
     }
-    for (auto& [id, assessment] : ReadAssessments(library, selected, sql.values)) {
+    for (auto& [id, assessment] : ReadAssessments(library, selected, selectedValues)) {
         const auto found = indexOf.find(id);
         if (found != indexOf.end()) {
             records[found->second].assessment = std::move(assessment);

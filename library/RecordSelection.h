@@ -50,6 +50,7 @@ struct RecordFilter {
 using LibraryRecord = ExportedRecord;
 
 enum class RecordDetail {
+    Line,    // the fingerprint, texts, asset and verdict alone: what a line of history shows
     Summary, // codes, names, test time, texts, asset and verdict
     Listing, // and downloads and notes: what a row of a CSV export holds
     Full,    // and quantities, curve points, downloads, notes and the assessment's checks

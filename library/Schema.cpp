@@ -1,6 +1,11 @@
 #include "library/Schema.h"
 
 #include "library/AssetSummaries.h"
+#include "library/LibraryError.h"
+#include "library/RecordLibrary.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace varne::library {
 
@@ -195,6 +200,14 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
         // What the asset list, the due list and the tree want of each asset's tests, a row an
         // asset (and test kind), kept up to date by every edit: made once from the tests.
         {kAssetSummariesIndex, AssetSummariesCreate(), 2},
+        // The tests of an asset in the order of every listing (assignments keep the test
+        // time): the newest tests of a verdict, which only tests of an asset have, are found
+        // without passing the tests of no asset.
+        {kAssignmentsTestOrderIndex,
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON assignments ((CASE WHEN tested_at IS "
+                         "NULL THEN 1 ELSE 0 END), tested_at DESC, record_id DESC)")
+              .arg(QLatin1String(kAssignmentsTestOrderIndex))},
+         2},
         // The downloads that held a test, in their order: the window's downloads column.
         {"download_records_by_record_download",
          {QStringLiteral("CREATE INDEX IF NOT EXISTS download_records_by_record_download ON "
@@ -250,6 +263,21 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
              "the search falls back to a scan of every test"});
     }
     return indexes;
+}
+
+bool HasSchemaIndex(RecordLibrary& library, const char* name) {
+    QSqlQuery names(library.database());
+    names.setForwardOnly(true);
+    if (!names.exec(library.dialect().indexNamesQuery())) {
+        throw LibraryError("the record library " + library.location().describe() +
+                           " cannot be read: " + names.lastError().text().toStdString());
+    }
+    while (names.next()) {
+        if (names.value(0).toString() == QLatin1String(name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace varne::library

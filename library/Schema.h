@@ -33,4 +33,14 @@ struct SchemaIndex {
 };
 std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch);
 
+// The index of the assignments in the order of every listing.
+inline constexpr const char* kAssignmentsTestOrderIndex = "assignments_by_test_order";
+
+class RecordLibrary;
+
+// Whether the library holds the index (or the search index's table) of this name: one that a
+// library written by an earlier program lacks until a writer adds it. Throws LibraryError when
+// the library cannot be read.
+bool HasSchemaIndex(RecordLibrary& library, const char* name);
+
 } // namespace varne::library

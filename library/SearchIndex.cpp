@@ -45,8 +45,9 @@ bool hasSearchIndex(RecordLibrary& library) {
     return query.exec() && query.next();
 }
 
-// Whether few enough tests hold the word's letters for the index to narrow to them.
-bool fewHold(RecordLibrary& library, const QString& match) {
+// How many tests hold what the index is asked for, counted up to one more than
+// kMostNarrowedTests (that many: too many to narrow to).
+int testsHolding(RecordLibrary& library, const QString& match) {
     QSqlQuery query(library.database());
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT COUNT(*) FROM (SELECT rowid FROM %1 WHERE %1 MATCH ? "
@@ -54,12 +55,30 @@ bool fewHold(RecordLibrary& library, const QString& match) {
                       .arg(QLatin1String(kSearchIndexTable))
                       .arg(kMostNarrowedTests + 1));
     query.bindValue(0, match);
-    return query.exec() && query.next() && query.value(0).toInt() <= kMostNarrowedTests;
+    return query.exec() && query.next() ? query.value(0).toInt() : kMostNarrowedTests + 1;
+}
+
+// Whether the newest `wanted` of the `held` tests the index gives are found sooner along the
+// order of every test than by reading each of them. Ids grow as tests are added: the largest is
+// about how many tests there are. Read in order, about wanted * tests / held steps along the
+// order's index find them; each step costs a small part of reading a test (an index entry and a
+// look-up among those given), but the tests given may hold the word's letters without the word,
+// or lie among the oldest: the order is read only when it takes a few steps for each test given.
+bool newestSoonerInOrder(RecordLibrary& library, std::size_t wanted, int held) {
+    constexpr double kStepsForEachTestGiven = 4;
+    QSqlQuery query(library.database());
+    query.setForwardOnly(true);
+    if (held <= 0 || !query.exec(QStringLiteral("SELECT MAX(id) FROM records")) || !query.next()) {
+        return false;
+    }
+    const double steps = static_cast<double>(wanted) * query.value(0).toDouble() / held;
+    return steps <= kStepsForEachTestGiven * held;
 }
 
 } // namespace
 
-QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values) {
+QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values,
+                      std::optional<std::size_t> alone) {
     const QString pattern =
         QStringLiteral("%") + EscapeLike(QString::fromStdString(word)) + QStringLiteral("%");
     QString condition = QStringLiteral("(r.heading_folded LIKE ? ESCAPE '\\' OR "
@@ -74,15 +93,23 @@ QString WordCondition(RecordLibrary* library, const std::string& word, QVariantL
         // far less for them than for runs most tests hold ("1.0" of "1.042a").
         const QStringList trigrams = trigramsOf(word);
         QStringList rare;
+        int held = kMostNarrowedTests + 1; // how many tests the match below gives, at most
         for (const QString& trigram : trigrams) {
-            if (fewHold(*library, trigram)) {
+            if (const int tests = testsHolding(*library, trigram); tests <= kMostNarrowedTests) {
                 rare << trigram;
+                held = std::min(held, tests);
             }
         }
         const QString match = trigramQuery(rare.isEmpty() ? trigrams : rare);
-        if (!rare.isEmpty() || (trigrams.size() > 1 && fewHold(*library, match))) {
+        if ((rare.isEmpty() && trigrams.size() > 1) || (rare.size() > 1 && alone)) {
+            held = testsHolding(*library, match);
+        }
+        if (held <= kMostNarrowedTests) {
             values << match;
-            condition = QStringLiteral("r.id IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND ")
+            // "+r.id" keeps the engine from starting at the tests the index gives.
+            const bool inOrder = alone && newestSoonerInOrder(*library, *alone, held);
+            condition = (inOrder ? QStringLiteral("+r.id") : QStringLiteral("r.id")) +
+                        QStringLiteral(" IN (SELECT rowid FROM %1 WHERE %1 MATCH ?) AND ")
                             .arg(QLatin1String(kSearchIndexTable)) +
                         condition;
         }

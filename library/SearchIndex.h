@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QVariantList>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace varne::library {
@@ -18,7 +20,11 @@ inline constexpr const char* kSearchIndexTable = "records_search";
 // library's search index holds few tests with the word's letters, the condition first narrows
 // to them; the text itself is always compared, so the index never changes what is found. (On
 // PostgreSQL the search index is of these same expressions, and the planner narrows by it on
-// its own.)
-QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values);
+// its own.) `alone`: the word is the whole of a selection of the newest `alone` tests; when
+// the index holds enough tests with its letters, those newest are found sooner by reading the
+// order of every test (its index, not the tests) and looking each up among those the search
+// index gives, than by reading and sorting every test it gives.
+QString WordCondition(RecordLibrary* library, const std::string& word, QVariantList& values,
+                      std::optional<std::size_t> alone = std::nullopt);
 
 } // namespace varne::library

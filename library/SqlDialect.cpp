@@ -161,6 +161,13 @@ QStringList SqlDialect::refreshStatistics(const QStringList& tables) const {
             QStringLiteral("SET LOCAL client_min_messages = warning")};
 }
 
+QString SqlDialect::amongValues(const QString& column, const QString& subquery) const {
+    if (engine_ == LibraryLocation::Engine::SQLite) {
+        return column + QStringLiteral(" IN (") + subquery + QStringLiteral(")");
+    }
+    return column + QStringLiteral(" = ANY(ARRAY(") + subquery + QStringLiteral("))");
+}
+
 QStringList SqlDialect::fingerprintPrefixIndex() const {
     if (engine_ == LibraryLocation::Engine::SQLite) {
         return {}; // the unique index orders by bytes

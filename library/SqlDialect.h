@@ -85,6 +85,11 @@ public:
     // the check of each new row's references by them, and a plan made while a table was empty
     // reads the whole table for each row.
     QStringList refreshStatistics(const QStringList& tables) const;
+    // The condition that `column` is one of the values `subquery` gives (a list of a few or of
+    // many thousands of keys). PostgreSQL reads them as an array first, guesses they are few,
+    // and looks each row up by its key; as `IN` it guesses by the subquery's statistics, and
+    // for some thousands of keys joins every row of the tables to them instead.
+    QString amongValues(const QString& column, const QString& subquery) const;
     // The index that serves the lookup of a test by a prefix of its fingerprint, where the
     // fingerprint's own unique index does not (statements to create it; empty where it does).
     QStringList fingerprintPrefixIndex() const;

@@ -3,8 +3,10 @@
 #include "assessment/CheckLine.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordSelection.h"
+#include "library/Schema.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace varne::library {
@@ -35,8 +37,17 @@ QString VerdictColumnSql() {
            QStringLiteral(" WHERE v.record_id = r.id), 'not assessed')");
 }
 
-void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions,
-                             QVariantList& values) {
+QString HeldVerdictJoin() {
+    return QStringLiteral(" LEFT JOIN verdicts held_verdict ON held_verdict.record_id = r.id AND "
+                          "held_verdict.asset_id = held.asset_id");
+}
+
+QString HeldVerdictColumnSql() {
+    return QStringLiteral("COALESCE(held_verdict.verdict, 'not assessed')");
+}
+
+void AppendVerdictConditions(RecordLibrary* library, const RecordFilter& filter,
+                             QStringList& conditions, QVariantList& values) {
     if (!filter.verdict) {
         return;
     }
@@ -48,9 +59,27 @@ void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions
         conditions << VerdictColumnSql() + QStringLiteral(" NOT IN ('pass', 'fail')");
         return;
     }
-    conditions << VerdictColumnSql() + QStringLiteral(" = ?");
     const std::string_view text = assessment::VerdictText(*filter.verdict);
-    values << QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QString verdict = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (library != nullptr && filter.limit && conditions.isEmpty() && filter.values.empty() &&
+        filter.asset.empty() && !filter.unassigned &&
+        HasSchemaIndex(*library, kAssignmentsTestOrderIndex)) {
+        // The verdict is the whole filter. A passed or failed test belongs to the asset it was
+        // assessed for: its newest are found among the assignments alone (they keep the test
+        // time, in the listing's order), each one's verdict looked up, without passing the tests
+        // of no asset, however many of them are newer.
+        conditions << QStringLiteral(
+                          "r.id IN (SELECT s.record_id FROM assignments s WHERE (SELECT v.verdict "
+                          "FROM verdicts v WHERE v.record_id = s.record_id AND v.asset_id = "
+                          "s.asset_id) = ? ORDER BY (CASE WHEN s.tested_at IS NULL THEN 1 ELSE 0 "
+                          "END), s.tested_at DESC, s.record_id DESC LIMIT %1)")
+                          .arg(std::min<std::size_t>(*filter.limit,
+                                                     std::numeric_limits<qint64>::max()));
+        values << verdict;
+        return;
+    }
+    conditions << VerdictColumnSql() + QStringLiteral(" = ?");
+    values << verdict;
 }
 
 std::unordered_map<std::int64_t, ExportedAssessment>

@@ -20,9 +20,17 @@ struct RecordFilter;
 // verdict counts only while the test belongs to the asset it was assessed for.
 QString VerdictColumnSql();
 
-// The condition of the filter's verdict over `records r`, if it has one.
-void AppendVerdictConditions(const RecordFilter& filter, QStringList& conditions,
-                             QVariantList& values);
+// What a selection of records `r` joined to their assignments `held` (AssetOfRecordJoin) adds
+// for their verdicts: the join that gives each record the verdict that counts as
+// held_verdict.verdict, and that column as text, as VerdictColumnSql gives it.
+QString HeldVerdictJoin();
+QString HeldVerdictColumnSql();
+
+// The condition of the filter's verdict over `records r`, if it has one. Called after the
+// conditions of the filter's search, times and tests; `library` (none: any library) lets a
+// verdict that is the whole filter take its limit itself.
+void AppendVerdictConditions(RecordLibrary* library, const RecordFilter& filter,
+                             QStringList& conditions, QVariantList& values);
 
 // The stored assessments of the records that `selectedIds` (a subquery of record ids named id, its
 // values bound in order) gives, by record id: those that count, with their checks and the rule

@@ -155,9 +155,12 @@ bool BenchPostgres::start(const QString& directory) {
                        .arg(socket)
                        .toUtf8());
     }
+    // The socket's directory given again on each start: the data directory may have been moved
+    // since it was made (its configuration then names the old place).
     if (!runServerProgram(binDirectory_ + QStringLiteral("/pg_ctl"),
                           {QStringLiteral("-D"), dataDirectory_, QStringLiteral("-l"),
-                           root + QStringLiteral("/server.log"), QStringLiteral("-w"),
+                           root + QStringLiteral("/server.log"), QStringLiteral("-o"),
+                           QStringLiteral("-k '%1'").arg(socket), QStringLiteral("-w"),
                            QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("start")})) {
         return false;
     }

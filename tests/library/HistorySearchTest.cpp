@@ -127,6 +127,25 @@ TEST_P(HistorySearchTest, FindsTheTestsWhereEveryWordOccurs) {
     expectEverySearchFound();
 }
 
+// With a limit, the newest tests of a search are the first lines of the whole listing, whether
+// they are found along the order of every test (few wanted of the many the search index gives)
+// or among the tests the index gives.
+TEST_P(HistorySearchTest, TheNewestTestsOfASearchAreTheFirstOfTheListing) {
+    for (const char* search : {"2024", "pick", "trip time", "excitation", "ab", "zzz"}) {
+        const QStringList all =
+            QString::fromUtf8(varne("history", {"--search", search}).out).split('\n');
+        for (const int limit : {1, 2, 5, 100}) {
+            const ProcessResult limited =
+                varne("history", {"--search", search, "--limit", QString::number(limit)});
+            ASSERT_EQ(limited.exitCode, 0) << limited.err.constData();
+            const QStringList first = all.mid(0, std::min<qsizetype>(limit, all.size() - 1));
+            EXPECT_EQ(QString::fromUtf8(limited.out),
+                      first.isEmpty() ? QString() : first.join('\n') + '\n')
+                << search << ", limit " << limit;
+        }
+    }
+}
+
 TEST_P(HistorySearchTest, ASelectionOfAnyNumberOfRowsIsRead) {
     const QJsonArray all =
         QJsonDocument::fromJson(varne("export", {"--format", "json"}).out).array();

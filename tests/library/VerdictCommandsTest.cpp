@@ -1,4 +1,5 @@
 #include "LibraryCommandTest.h"
+#include "library/RecordLibrary.h"
 #include "support/PdfFiles.h"
 
 #include <QJsonArray>
@@ -6,6 +7,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <array>
 #include <gtest/gtest.h>
 #include <optional>
@@ -196,6 +199,51 @@ TEST_P(VerdictCommandsTest, VerdictsAreStoredWithTheirRulesUntilAssessedAgain) {
     EXPECT_EQ(run("expect", {"Plant/Relay", "--list"}).toStdString(),
               "1 | Pick Up | Pick up | nominal 10A ± 20%\n")
         << "a refused change changes nothing";
+}
+
+// With a limit, the newest tests of a verdict are the first lines of the whole listing: found
+// among the assignments in the listing's order, past the newer tests of no asset and a test
+// whose verdict no longer counts, or, in a library written before that order was indexed, along
+// every test.
+TEST_P(VerdictCommandsTest, TheNewestTestsOfAVerdictAreTheFirstOfTheListing) {
+    saveDownload("a.bin", 0, 30, 8); // 25 Pick Up tests, 0 A .. 48 A, and 25 CT tests
+    saveDownload("b.bin", 30, 20, 9);
+    ASSERT_EQ(varne("import", {"a.bin", "b.bin"}).exitCode, 0);
+    run("asset", {"add", "Plant/Relay"});
+    run("asset", {"add", "Plant/Spare"});
+    run("expect",
+        {"Plant/Relay", "--test-kind", "pick up", "--quantity", "pick up", "--max", "40A"});
+    run("assign", {"Plant/Relay", "--kind", "pick up"});
+    // The newest failed test (48 A) moved: its verdict is the relay's, and no longer counts.
+    const QString moved = run("history", {"--verdict", "fail", "--limit", "1"}).left(10);
+    run("assign", {"Plant/Spare", "--test", moved, "--move"});
+    ASSERT_EQ(historyLines({"--verdict", "fail"}), 3) << "42 A .. 46 A";
+
+    const auto listings = [this] {
+        QStringList out;
+        for (const char* verdict : {"fail", "pass", "not-assessed"}) {
+            const QString all = run("history", {"--verdict", verdict});
+            out << all;
+            const QStringList lines = all.split('\n');
+            for (const int limit : {1, 2, 3, 30}) {
+                const QString limited =
+                    run("history", {"--verdict", verdict, "--limit", QString::number(limit)});
+                const QStringList first =
+                    lines.mid(0, std::min<qsizetype>(limit, lines.size() - 1));
+                EXPECT_EQ(limited, first.join('\n') + '\n') << verdict << ", limit " << limit;
+                out << limited;
+            }
+        }
+        return out;
+    };
+    const QStringList indexed = listings();
+    {
+        library::RecordLibrary library(location(), library::RecordLibrary::Access::Write);
+        QSqlQuery drop(library.database());
+        ASSERT_TRUE(drop.exec("DROP INDEX assignments_by_test_order"))
+            << drop.lastError().text().toStdString();
+    }
+    EXPECT_EQ(listings(), indexed) << "the same without the index";
 }
 
 // Two rules on one quantity check each test twice: the test is still one test of the drift
