@@ -46,6 +46,12 @@ bool SelectsEveryTest(RecordLibrary& library, const RecordFilter& filter);
 std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& filter,
                                     const TestListOrder& order, qlonglong offset, qlonglong rows);
 
+// Whether the first pages of the list in this column's order are read along indexes of the
+// library (at once on a library of any size) rather than by sorting every test selected: by the
+// time or the ID always; by another column (but the downloads) when the filter selects every test
+// and the library has the indexes of that order.
+bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestListColumn column);
+
 // The rows of these tests, in the order of `ids`; a test no longer there has its id alone.
 std::vector<TestListRow> TestListRows(RecordLibrary& library, std::span<const qlonglong> ids);
 

@@ -476,10 +476,19 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
         return;
     }
     ++sortGeneration_;
-    // The time and ID orders are read along an index at once; every other column sorts the tests
-    // the filter selects, which takes a while on many tests: its first pages are read off the
-    // window's thread, and the rows shown stay until they are in.
-    const bool alongAnIndex = column == TimeColumn || column == IdColumn;
+    // An order read along indexes shows at once; one that sorts the tests the filter selects
+    // (another filter, the downloads, a library without those indexes) takes a while on many
+    // tests: its first pages are read off the window's thread, and the rows shown stay until
+    // they are in.
+    bool alongAnIndex = column == TimeColumn || column == IdColumn;
+    if (!alongAnIndex && library_ != nullptr) {
+        try {
+            alongAnIndex =
+                library::SortsAlongIndexes(*library_, filter_, orderOf(column, order).column);
+        } catch (const library::LibraryError&) {
+            alongAnIndex = false; // the read off the window's thread tells the failure
+        }
+    }
     if (library_ == nullptr || alongAnIndex || !readError_.isEmpty()) {
         pendingSort_.reset();
         applySort(column, order, {});
