@@ -155,8 +155,11 @@ bool BenchPostgres::start(const QString& directory) {
                        .arg(socket)
                        .toUtf8());
     }
+    // The socket where the data is now: a data directory moved since it was made keeps the old
+    // one in its configuration.
     if (!runServerProgram(binDirectory_ + QStringLiteral("/pg_ctl"),
-                          {QStringLiteral("-D"), dataDirectory_, QStringLiteral("-l"),
+                          {QStringLiteral("-D"), dataDirectory_, QStringLiteral("-o"),
+                           QStringLiteral("-k '%1'").arg(socket), QStringLiteral("-l"),
                            root + QStringLiteral("/server.log"), QStringLiteral("-w"),
                            QStringLiteral("-t"), QStringLiteral("120"), QStringLiteral("start")})) {
         return false;
