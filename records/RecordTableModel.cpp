@@ -54,6 +54,9 @@ RecordRow rowOf(library::TestListRow test) {
 
 // Each failed test's checks that failed, as CheckLine writes them.
 void AddFailedChecks(library::RecordLibrary& library, std::vector<RecordRow>& rows) {
+    for (RecordRow& row : rows) {
+        row.failedChecksRead = true;
+    }
     const std::string_view failText = assessment::VerdictText(assessment::Verdict::Fail);
     const QString fail =
         QString::fromLatin1(failText.data(), static_cast<qsizetype>(failText.size()));
@@ -284,9 +287,6 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         emit readFailed(readError_);
         return nullptr;
     }
-    if (!readFailedChecks(rowsRead)) {
-        return nullptr;
-    }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
         pages_.erase(recentPages_.back());
         recentPages_.pop_back();
@@ -304,6 +304,25 @@ bool RecordTableModel::readFailedChecks(Page& rows) const {
         emit readFailed(readError_);
         return false;
     }
+}
+
+QStringList RecordTableModel::failedChecksAt(int number) const {
+    const auto found = pages_.find(number / kPageRows);
+    const auto at = static_cast<std::size_t>(number % kPageRows);
+    if (found == pages_.end() || at >= found->second.size()) {
+        return {};
+    }
+    RecordRow& row = found->second[at];
+    if (!row.failedChecksRead) {
+        // A tooltip's worth: the one test's checks, on the window's thread.
+        Page one{row};
+        if (!readFailedChecks(one)) {
+            return {};
+        }
+        row.failedChecks = one.front().failedChecks;
+        row.failedChecksRead = true;
+    }
+    return row.failedChecks;
 }
 
 void RecordTableModel::dropRows() {
@@ -384,8 +403,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case AssetColumn:
         return row->asset;
     case VerdictColumn:
-        if (role == Qt::ToolTipRole && !row->failedChecks.isEmpty()) {
-            return row->verdict + QLatin1Char('\n') + row->failedChecks.join(QLatin1Char('\n'));
+        if (role == Qt::ToolTipRole) {
+            if (const QStringList checks = failedChecksAt(index.row()); !checks.isEmpty()) {
+                return row->verdict + QLatin1Char('\n') + checks.join(QLatin1Char('\n'));
+            }
         }
         return row->verdict;
     case NotesColumn:
