@@ -212,12 +212,15 @@ bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestL
         wanted << QStringLiteral("records_by_result_order")
                << QStringLiteral("records_by_result_order_desc");
         break;
-    case TestListColumn::Asset:
-    case TestListColumn::Verdict:
     case TestListColumn::Notes:
+        // The tests without notes, most of them, fill a page after a few steps of the test order.
         wanted << QStringLiteral("records_by_test_order");
         break;
     default:
+        // The downloads sort every test. The tests of no asset, and those of each verdict, are
+        // found along the test order as many steps apart as they are rare: none of them in a
+        // library of assigned tests, or of tests never assessed, means a walk through every
+        // test.
         return false;
     }
     LibraryStatement names(library, library.dialect().indexNamesQuery());

@@ -257,8 +257,8 @@ TEST_P(TestListTest, PagesAreThoseOfAPlainSortByTheColumn) {
     }
 }
 
-// The orders read at once along indexes: each column's but the downloads' when the filter selects
-// every test; the others, and any order of a library without its indexes, are sorts.
+// The orders read at once along indexes: the time's, the ID's, and the test's, the result's and
+// the notes' when the filter selects every test; not in a library without their indexes.
 TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
     fill();
     RecordFilter kind;
@@ -271,10 +271,10 @@ TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
         bool filtered;
     };
     const Case cases[] = {
-        {TestListColumn::Id, true, true},     {TestListColumn::Time, true, true},
-        {TestListColumn::Test, true, false},  {TestListColumn::Result, true, false},
-        {TestListColumn::Asset, true, false}, {TestListColumn::Verdict, true, false},
-        {TestListColumn::Notes, true, false}, {TestListColumn::Downloads, false, false},
+        {TestListColumn::Id, true, true},      {TestListColumn::Time, true, true},
+        {TestListColumn::Test, true, false},   {TestListColumn::Result, true, false},
+        {TestListColumn::Asset, false, false}, {TestListColumn::Verdict, false, false},
+        {TestListColumn::Notes, true, false},  {TestListColumn::Downloads, false, false},
     };
     for (const Case& c : cases) {
         const int column = static_cast<int>(c.column);
