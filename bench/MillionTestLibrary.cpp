@@ -76,7 +76,11 @@ bool BuildMillionTestLibrary(const QString& file) {
           "DROP TRIGGER IF EXISTS records_search_removed",
           "DROP TRIGGER IF EXISTS records_search_changed", "DROP TABLE IF EXISTS records_search",
           "DROP INDEX IF EXISTS records_by_test_order", "DROP INDEX IF EXISTS records_by_kind",
-          "DROP INDEX IF EXISTS download_records_by_record_download"}) {
+          "DROP INDEX IF EXISTS download_records_by_record_download",
+          "DROP INDEX IF EXISTS records_by_heading_order",
+          "DROP INDEX IF EXISTS records_by_heading_order_desc",
+          "DROP INDEX IF EXISTS records_by_result_order",
+          "DROP INDEX IF EXISTS records_by_result_order_desc"}) {
         QSqlQuery(db).exec(QString::fromLatin1(sql));
     }
     QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = OFF"));

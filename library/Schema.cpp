@@ -188,6 +188,25 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
          {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_test_order ON records "
                          "((CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), tested_at DESC, "
                          "id DESC)")}},
+        // The window's sorts by the test's heading and by its result, either way, each with the
+        // test order within equal texts: the first rows of a million tests are read along them
+        // without sorting the table.
+        {"records_by_heading_order",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_heading_order ON records "
+                         "(heading_folded, (CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), "
+                         "tested_at DESC, id DESC)")}},
+        {"records_by_heading_order_desc",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_heading_order_desc ON records "
+                         "(heading_folded DESC, (CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), "
+                         "tested_at DESC, id DESC)")}},
+        {"records_by_result_order",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_result_order ON records "
+                         "(lower(result), (CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), "
+                         "tested_at DESC, id DESC)")}},
+        {"records_by_result_order_desc",
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_result_order_desc ON records "
+                         "(lower(result) DESC, (CASE WHEN tested_at IS NULL THEN 1 ELSE 0 END), "
+                         "tested_at DESC, id DESC)")}},
         // The kinds present, read by skipping from one kind to the next.
         {"records_by_kind",
          {QStringLiteral("CREATE INDEX IF NOT EXISTS records_by_kind ON records (kind)")}},

@@ -1,10 +1,12 @@
 #include "library/TestList.h"
 
+#include "assessment/Verdict.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/StoredVerdicts.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 namespace varne::library {
@@ -62,6 +64,97 @@ QString orderSql(const RecordFilter& filter, const TestListOrder& order) {
     return order.descending ? testOrder : reversedTestOrder;
 }
 
+// Some tests of a sorted list, in the list's order: a list of every test sorted by a column that
+// most tests share a few values of (an asset or none, a verdict, a number of notes) is a few runs
+// one after another, each read along an index and stopped after the rows wanted, instead of a
+// sort of every test.
+struct ListRun {
+    QString ids;   // the ids of the run's tests, in order
+    QString count; // how many tests the run holds
+};
+
+// The runs of a list of every test in `order`; none when the list is one statement.
+std::vector<ListRun> runsOf(const TestListOrder& order) {
+    const QString testOrder = TestOrderSql({});
+    const auto run = [&](const QString& tests, const QString& sortedBy = {}) {
+        return ListRun{QStringLiteral("SELECT r.id ") + tests + QStringLiteral(" ORDER BY ") +
+                           sortedBy + testOrder,
+                       QStringLiteral("SELECT COUNT(*) ") + tests};
+    };
+    const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    std::vector<ListRun> runs;
+    switch (order.column) {
+    case TestListColumn::Asset:
+        // The tests of no asset (an empty path, first in the ascending order), then each asset's
+        // tests, the assets in the order of their paths.
+        runs.push_back(run(QStringLiteral(
+            "FROM records r WHERE NOT EXISTS (SELECT 1 FROM assignments s JOIN assets a ON a.id "
+            "= s.asset_id WHERE s.record_id = r.id)")));
+        runs.push_back(run(QStringLiteral("FROM assets a JOIN assignments s ON s.asset_id = a.id "
+                                          "JOIN records r ON r.id = s.record_id"),
+                           QStringLiteral("a.path_folded") + direction + QStringLiteral(", ")));
+        break;
+    case TestListColumn::Verdict: {
+        // Each verdict's tests, the verdicts in the order of their texts (the program stores no
+        // others; a test without one is not assessed).
+        std::vector<std::string_view> verdicts;
+        for (const auto verdict : {assessment::Verdict::Pass, assessment::Verdict::Fail,
+                                   assessment::Verdict::NotAssessed}) {
+            verdicts.push_back(assessment::VerdictText(verdict));
+        }
+        std::sort(verdicts.begin(), verdicts.end());
+        for (const std::string_view verdict : verdicts) {
+            runs.push_back(run(QStringLiteral("FROM records r WHERE ") + VerdictColumnSql() +
+                               QStringLiteral(" = '%1'").arg(QString::fromLatin1(
+                                   verdict.data(), static_cast<qsizetype>(verdict.size())))));
+        }
+        break;
+    }
+    case TestListColumn::Notes:
+        // The tests without notes (most of them), then the few with notes by their number.
+        runs.push_back(run(QStringLiteral(
+            "FROM records r WHERE NOT EXISTS (SELECT 1 FROM notes n WHERE n.record_id = r.id)")));
+        runs.push_back(run(QStringLiteral("FROM (SELECT n.record_id, COUNT(*) AS notes FROM notes "
+                                          "n GROUP BY n.record_id) noted JOIN records r ON r.id = "
+                                          "noted.record_id"),
+                           QStringLiteral("noted.notes") + direction + QStringLiteral(", ")));
+        break;
+    default:
+        return {};
+    }
+    if (order.descending) {
+        std::reverse(runs.begin(), runs.end());
+    }
+    return runs;
+}
+
+// The `rows` tests of the runs from the `offset`-th on.
+std::vector<qlonglong> readRuns(RecordLibrary& library, const std::vector<ListRun>& runs,
+                                qlonglong offset, qlonglong rows) {
+    std::vector<qlonglong> ids;
+    for (const ListRun& run : runs) {
+        const qlonglong wanted = rows - static_cast<qlonglong>(ids.size());
+        if (wanted <= 0) {
+            break;
+        }
+        LibraryStatement page(
+            library, run.ids + QStringLiteral(" LIMIT %1 OFFSET %2").arg(wanted).arg(offset));
+        const std::size_t before = ids.size();
+        while (page.next()) {
+            ids.push_back(page.value(0).toLongLong());
+        }
+        if (ids.size() > before) {
+            offset = 0; // the page goes on at the next run's first test
+        } else if (offset > 0) {
+            // The whole run lies before the page: counted only then.
+            LibraryStatement count(library, run.count);
+            offset =
+                std::max<qlonglong>(0, offset - (count.next() ? count.value(0).toLongLong() : 0));
+        }
+    }
+    return ids;
+}
+
 // The filter's conditions; with a limit, the newest tests it selects, to be listed in any order.
 FilterSql limitedConditions(RecordLibrary& library, const RecordFilter& filter) {
     FilterSql conditions = FilterConditions(library, filter);
@@ -82,6 +175,11 @@ bool SelectsEveryTest(RecordLibrary& library, const RecordFilter& filter) {
 std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& filter,
                                     const TestListOrder& order, qlonglong offset, qlonglong rows) {
     const FilterSql conditions = limitedConditions(library, filter);
+    if (conditions.where.isEmpty()) {
+        if (const auto runs = runsOf(order); !runs.empty()) {
+            return readRuns(library, runs, offset, rows);
+        }
+    }
     // Along the order's index alone: skipping to a page far down reads no more than the index
     // up to it.
     LibraryStatement query(library,
@@ -95,6 +193,41 @@ std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& 
         ids.push_back(query.value(0).toLongLong());
     }
     return ids;
+}
+
+bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestListColumn column) {
+    if (column == TestListColumn::Time || column == TestListColumn::Id) {
+        return true;
+    }
+    if (!limitedConditions(library, filter).where.isEmpty()) {
+        return false;
+    }
+    QStringList wanted;
+    switch (column) {
+    case TestListColumn::Test:
+        wanted << QStringLiteral("records_by_heading_order")
+               << QStringLiteral("records_by_heading_order_desc");
+        break;
+    case TestListColumn::Result:
+        wanted << QStringLiteral("records_by_result_order")
+               << QStringLiteral("records_by_result_order_desc");
+        break;
+    case TestListColumn::Notes:
+        // The tests without notes, most of them, fill a page after a few steps of the test order.
+        wanted << QStringLiteral("records_by_test_order");
+        break;
+    default:
+        // The downloads sort every test. The tests of no asset, and those of each verdict, are
+        // found along the test order as many steps apart as they are rare: none of them in a
+        // library of assigned tests, or of tests never assessed, means a walk through every
+        // test.
+        return false;
+    }
+    LibraryStatement names(library, library.dialect().indexNamesQuery());
+    while (names.next()) {
+        wanted.removeAll(names.value(0).toString());
+    }
+    return wanted.isEmpty();
 }
 
 std::vector<TestListRow> TestListRows(RecordLibrary& library, std::span<const qlonglong> ids) {

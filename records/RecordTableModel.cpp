@@ -54,6 +54,9 @@ RecordRow rowOf(library::TestListRow test) {
 
 // Each failed test's checks that failed, as CheckLine writes them.
 void AddFailedChecks(library::RecordLibrary& library, std::vector<RecordRow>& rows) {
+    for (RecordRow& row : rows) {
+        row.failedChecksRead = true;
+    }
     const std::string_view failText = assessment::VerdictText(assessment::Verdict::Fail);
     const QString fail =
         QString::fromLatin1(failText.data(), static_cast<qsizetype>(failText.size()));
@@ -138,8 +141,16 @@ void RecordTableModel::reload() {
     readAgain(RowsMeanwhile::Kept);
 }
 
-bool RecordTableModel::alongAnIndex(int column) {
-    return column == TimeColumn || column == IdColumn;
+bool RecordTableModel::readsAtOnce(int column) const {
+    if (column == TimeColumn || column == IdColumn) {
+        return true;
+    }
+    try {
+        return library_ != nullptr &&
+               library::SortsAlongIndexes(*library_, filter_, orderOf(column, sortOrder_).column);
+    } catch (const library::LibraryError&) {
+        return false; // the read off the window's thread tells the failure
+    }
 }
 
 void RecordTableModel::readAgain(RowsMeanwhile meanwhile) {
@@ -155,7 +166,7 @@ void RecordTableModel::readAgain(RowsMeanwhile meanwhile) {
     counting_ = false;
     readError_.clear();
     recountPending_ = false;
-    if (library_ == nullptr || alongAnIndex(sortColumn_)) {
+    if (library_ == nullptr || readsAtOnce(sortColumn_)) {
         readNow();
         if (wasSorting) {
             emit sortingChanged(false);
@@ -333,9 +344,6 @@ const RecordTableModel::Page* RecordTableModel::page(int number) const {
         emit readFailed(readError_);
         return nullptr;
     }
-    if (!readFailedChecks(rowsRead)) {
-        return nullptr;
-    }
     while (pages_.size() >= kKeptPages && !recentPages_.empty()) {
         pages_.erase(recentPages_.back());
         recentPages_.pop_back();
@@ -353,6 +361,25 @@ bool RecordTableModel::readFailedChecks(Page& rows) const {
         emit readFailed(readError_);
         return false;
     }
+}
+
+QStringList RecordTableModel::failedChecksAt(int number) const {
+    const auto found = pages_.find(number / kPageRows);
+    const auto at = static_cast<std::size_t>(number % kPageRows);
+    if (found == pages_.end() || at >= found->second.size()) {
+        return {};
+    }
+    RecordRow& row = found->second[at];
+    if (!row.failedChecksRead) {
+        // A tooltip's worth: the one test's checks, on the window's thread.
+        Page one{row};
+        if (!readFailedChecks(one)) {
+            return {};
+        }
+        row.failedChecks = one.front().failedChecks;
+        row.failedChecksRead = true;
+    }
+    return row.failedChecks;
 }
 
 void RecordTableModel::dropRows() {
@@ -432,8 +459,10 @@ QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
     case AssetColumn:
         return row->asset;
     case VerdictColumn:
-        if (role == Qt::ToolTipRole && !row->failedChecks.isEmpty()) {
-            return row->verdict + QLatin1Char('\n') + row->failedChecks.join(QLatin1Char('\n'));
+        if (role == Qt::ToolTipRole) {
+            if (const QStringList checks = failedChecksAt(index.row()); !checks.isEmpty()) {
+                return row->verdict + QLatin1Char('\n') + checks.join(QLatin1Char('\n'));
+            }
         }
         return row->verdict;
     case NotesColumn:
@@ -524,10 +553,11 @@ void RecordTableModel::sort(int column, Qt::SortOrder order) {
         return;
     }
     ++sortGeneration_;
-    // The time and ID orders are read along an index at once; every other column sorts the tests
-    // the filter selects, which takes a while on many tests: its first pages are read off the
-    // window's thread, and the rows shown stay until they are in.
-    if (library_ == nullptr || alongAnIndex(column) || !readError_.isEmpty()) {
+    // An order read along indexes shows at once; one that sorts the tests the filter selects
+    // (another filter, the downloads, a library without those indexes) takes a while on many
+    // tests: its first pages are read off the window's thread, and the rows shown stay until
+    // they are in.
+    if (library_ == nullptr || readsAtOnce(column) || !readError_.isEmpty()) {
         const bool wasSorting = pendingSort_.has_value();
         pendingSort_.reset();
         if (recountPending_) {

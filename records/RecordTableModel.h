@@ -31,10 +31,13 @@ struct RecordRow {
     QString test;   // the heading's lines on one line
     QString result; // the result's lines joined by " / "
     int downloads = 0;
-    QString firstDownload;    // the local time of the earliest download that held it
-    QString verdict;          // "pass", "fail" or "not assessed", as history prints it
-    QStringList failedChecks; // of a failed test, its checks that failed as CheckLine writes them
-    QString asset;            // the path of the asset it belongs to; empty for none
+    QString firstDownload; // the local time of the earliest download that held it
+    QString verdict;       // "pass", "fail" or "not assessed", as history prints it
+    // Of a failed test, its checks that failed as CheckLine writes them; read when first wanted
+    // (failedChecksRead), not with the row.
+    QStringList failedChecks;
+    bool failedChecksRead = false;
+    QString asset; // the path of the asset it belongs to; empty for none
     int notes = 0;
     QString latestNote; // the text of the newest note; empty for none
     // The report's own texts, lines as they are.
@@ -134,6 +137,8 @@ private:
     // The failed checks of the page's failed tests; false when the library fails to give them
     // (readError() tells why).
     bool readFailedChecks(Page& rows) const;
+    // The failed checks of the row's test, read the first time they are wanted.
+    QStringList failedChecksAt(int row) const;
     // Shows no rows, after a failed reading, until the next reload().
     void dropRows();
     QVariant verdictLook(int row, int role) const;
@@ -144,7 +149,8 @@ private:
     void stopCount();
     void takeCount(qlonglong counted);
     static library::TestListOrder orderOf(int column, Qt::SortOrder order);
-    static bool alongAnIndex(int column);
+    // Whether the rows in this column's order are read along indexes, at once, for the filter.
+    bool readsAtOnce(int column) const;
     // What the rows are while a read in another column's order is under way.
     enum class RowsMeanwhile { None, Kept };
     void readAgain(RowsMeanwhile meanwhile);

@@ -40,6 +40,11 @@ TableBrowser::TableBrowser(const Parts& parts, QObject* parent) : QObject(parent
     connect(parts_.table.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &TableBrowser::showCurrent);
     connect(&parts_.model, &QAbstractItemModel::modelReset, this, &TableBrowser::showCurrent);
+    connect(&parts_.model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        if (keepOnReset_) {
+            kept_.emplace(parts_.table, parts_.model);
+        }
+    });
 }
 
 void TableBrowser::show(library::RecordLibrary* library) {
@@ -84,10 +89,18 @@ void TableBrowser::reload() {
         parts_.model.reload();
         whenRowsShown(std::exchange(afterRowsShown_, nullptr));
     } else {
-        const KeptSelection kept(parts_.table, parts_.model);
+        // The selection is kept as it is when the rows are replaced: read off the window's
+        // thread, the rows stay meanwhile, and what the user selects among them counts.
+        keepOnReset_ = true;
+        kept_.reset();
         parts_.model.reload();
-        whenRowsShown(
-            [this, kept] { kept.restore(parts_.table, parts_.model, kRowsSearchedAfterReload); });
+        whenRowsShown([this] {
+            keepOnReset_ = false;
+            if (kept_) {
+                std::exchange(kept_, std::nullopt)
+                    ->restore(parts_.table, parts_.model, kRowsSearchedAfterReload);
+            }
+        });
     }
     updateKinds();
     parts_.status.update();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "records/KeptSelection.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QTableView;
 
@@ -57,6 +60,9 @@ private:
 
     Parts parts_;
     std::function<void()> afterRowsShown_;
+    // A reload keeps the current and selected tests as they are when its rows replace them.
+    bool keepOnReset_ = false;
+    std::optional<KeptSelection> kept_;
 };
 
 } // namespace varne::records

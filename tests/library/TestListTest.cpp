@@ -11,6 +11,8 @@
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -52,6 +54,78 @@ protected:
                              "tester");
         library::AddNote(*library_, keys_[7], "tester", "first");
         library::AddNote(*library_, keys_[7], "tester", "second");
+    }
+
+    // Ties in every column: headings and results alike (the results but for their case), some
+    // tests undated, assets whose paths order otherwise than they were made, tests of no asset
+    // (the newest among them), notes, verdicts (one stored for an asset its test is not on),
+    // tests held by one download or two.
+    void fillWithTies() {
+        const auto tied = [](int first, int count) {
+            auto tests = madeTests(first, count);
+            for (int i = 0; i < count; ++i) {
+                const int n = first + i;
+                TestRecord& test = tests[static_cast<std::size_t>(i)];
+                if (n % 5 == 0) {
+                    test.testedAt.reset();
+                }
+                if (n % 3 == 0) {
+                    test.heading = test.kind;
+                }
+                if (n % 4 == 0) {
+                    test.result = "PICK UP: 1.5 A\nAngle: 30 \xC2\xB0";
+                } else if (n % 7 == 0) {
+                    test.result = "Pick up: 2 A";
+                }
+            }
+            return tests;
+        };
+        library_->addDownload(madeDownload(1), tied(0, 30));
+        library_->addDownload(madeDownload(2), tied(20, 15));
+        for (const char* path : {"Plant/CT 2", "Plant/CT 1", "Annex/Relay"}) {
+            library::AddAsset(*library_, pathOf(path), {});
+        }
+        keys_ = library::SelectTestKeys(*library_, {});
+        ASSERT_EQ(keys_.size(), 35u);
+        const std::span keys(keys_);
+        library::AssignTests(*library_, pathOf("Plant/CT 1"), keys.subspan(8, 5), false, "tester");
+        library::AssignTests(*library_, pathOf("Annex/Relay"), keys.subspan(13, 6), false,
+                             "tester");
+        library::AssignTests(*library_, pathOf("Plant/CT 2"), keys.subspan(19, 3), false, "tester");
+        library::AssignTests(*library_, pathOf("Plant/CT 2"), keys.last(3), false, "tester");
+        library::AddNote(*library_, keys_[9], "tester", "first");
+        library::AddNote(*library_, keys_[9], "tester", "second");
+        library::AddNote(*library_, keys_[2], "tester", "one");
+        library::AddNote(*library_, keys_[30], "tester", "undated");
+        library::AddNote(*library_, keys_[14], "tester", "one more");
+        // Assigned, the tests were assessed (on no expectations): some now pass, some fail.
+        sql("UPDATE verdicts SET verdict = CASE WHEN record_id % 3 = 0 THEN 'fail' WHEN record_id "
+            "% 3 = 1 THEN 'pass' ELSE 'not assessed' END");
+        sql("INSERT INTO verdicts (record_id, asset_id, verdict, assessed_at) SELECT " +
+            std::to_string(keys_[1].recordId) +
+            ", MIN(a.id), 'fail', '2026-12-02T00:00:00Z' FROM assets a");
+    }
+
+    void sql(const std::string& statement) {
+        QSqlQuery query(library_->database());
+        ASSERT_TRUE(query.exec(QString::fromStdString(statement)))
+            << statement << ": " << query.lastError().text().toStdString();
+    }
+
+    // The ids of every test in a plain ORDER BY of `value` (over `records r`), then the test
+    // order.
+    std::vector<qlonglong> sortedBy(const std::string& value, bool descending) {
+        QSqlQuery query(library_->database());
+        const std::string statement =
+            "SELECT r.id FROM records r ORDER BY " + value + (descending ? " DESC" : " ASC") +
+            ", (CASE WHEN r.tested_at IS NULL THEN 1 ELSE 0 END), r.tested_at DESC, r.id DESC";
+        EXPECT_TRUE(query.exec(QString::fromStdString(statement)))
+            << statement << ": " << query.lastError().text().toStdString();
+        std::vector<qlonglong> ids;
+        while (query.next()) {
+            ids.push_back(query.value(0).toLongLong());
+        }
+        return ids;
     }
 
     // The list read a page of `rows` at a time, as the records window reads it.
@@ -138,6 +212,79 @@ TEST_P(TestListTest, PagesMakeTheWholeListOfTheTestsHistoryLists) {
             }
         }
     }
+}
+
+// Every order's pages, the first ones, one that spans two kinds of tests and the last, hold
+// the tests of a plain sort by the column's value with the test order after it.
+TEST_P(TestListTest, PagesAreThoseOfAPlainSortByTheColumn) {
+    fillWithTies();
+    struct Case {
+        TestListColumn column;
+        std::string value; // as the window shows it, over `records r`
+    };
+    const Case cases[] = {
+        {TestListColumn::Test, "r.heading_folded"},
+        {TestListColumn::Result, "lower(r.result)"},
+        {TestListColumn::Asset, "COALESCE((SELECT a.path_folded FROM assignments s JOIN assets a "
+                                "ON a.id = s.asset_id WHERE s.record_id = r.id), '')"},
+        {TestListColumn::Verdict,
+         "COALESCE((SELECT v.verdict FROM verdicts v JOIN assignments s ON s.record_id = "
+         "v.record_id AND s.asset_id = v.asset_id WHERE v.record_id = r.id), 'not assessed')"},
+        {TestListColumn::Notes, "(SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id)"},
+        {TestListColumn::Downloads,
+         "(SELECT COUNT(DISTINCT dr.download_id) FROM download_records dr WHERE dr.record_id = "
+         "r.id)"},
+    };
+    struct Page {
+        qlonglong offset;
+        qlonglong rows;
+    };
+    const Page pages[] = {{0, 200}, {0, 4}, {4, 4}, {6, 9}, {15, 7}, {29, 4}, {33, 10}, {40, 5}};
+    for (const Case& c : cases) {
+        for (const bool descending : {false, true}) {
+            const std::vector<qlonglong> sorted = sortedBy(c.value, descending);
+            ASSERT_EQ(sorted.size(), 35u);
+            for (const Page& page : pages) {
+                const auto begin = sorted.begin() + std::min<qlonglong>(page.offset, 35);
+                const std::vector<qlonglong> expected(
+                    begin, sorted.begin() + std::min<qlonglong>(page.offset + page.rows, 35));
+                EXPECT_EQ(library::TestListPage(*library_, {}, {c.column, descending}, page.offset,
+                                                page.rows),
+                          expected)
+                    << c.value << (descending ? " DESC" : " ASC") << " from " << page.offset;
+            }
+        }
+    }
+}
+
+// The orders read at once along indexes: the time's, the ID's, and the test's, the result's and
+// the notes' when the filter selects every test; not in a library without their indexes.
+TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
+    fill();
+    RecordFilter kind;
+    kind.kind = "overcurrent";
+    RecordFilter limited;
+    limited.limit = 12;
+    struct Case {
+        TestListColumn column;
+        bool unfiltered;
+        bool filtered;
+    };
+    const Case cases[] = {
+        {TestListColumn::Id, true, true},      {TestListColumn::Time, true, true},
+        {TestListColumn::Test, true, false},   {TestListColumn::Result, true, false},
+        {TestListColumn::Asset, false, false}, {TestListColumn::Verdict, false, false},
+        {TestListColumn::Notes, true, false},  {TestListColumn::Downloads, false, false},
+    };
+    for (const Case& c : cases) {
+        const int column = static_cast<int>(c.column);
+        EXPECT_EQ(library::SortsAlongIndexes(*library_, {}, c.column), c.unfiltered) << column;
+        EXPECT_EQ(library::SortsAlongIndexes(*library_, kind, c.column), c.filtered) << column;
+        EXPECT_EQ(library::SortsAlongIndexes(*library_, limited, c.column), c.filtered) << column;
+    }
+    sql("DROP INDEX records_by_result_order_desc");
+    EXPECT_FALSE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Result));
+    EXPECT_TRUE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Test));
 }
 
 // Sorted by a column, the tests with the most (or an asset) come first, then the test order.

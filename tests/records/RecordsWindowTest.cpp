@@ -216,22 +216,24 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     window_.model().waitForSort();
     EXPECT_EQ(copiedRows(), newestFirst) << "the sort's late read is not shown over it";
 
-    // Sorted by the test, the library read again (another program's change): the rows and the
-    // current test stay until the sorted ones are read off the window's thread.
+    // Sorted by the test, the library read again (another program's change): the rows stay
+    // until the sorted ones are read off the window's thread, and the test current then stays.
     table.sortByColumn(records::RecordTableModel::TestColumn, Qt::AscendingOrder);
     window_.model().waitForSort();
     table.selectRow(3);
-    const QString current = window_.model().rowAt(3)->fingerprint;
     window_.action("reload")->trigger();
     EXPECT_TRUE(window_.model().sorting());
     EXPECT_EQ(copiedRows(), byTest);
+    // A row chosen while they are read is the one kept.
+    table.selectRow(5);
+    const QString current = window_.model().rowAt(5)->fingerprint;
     window_.model().waitForSort();
     EXPECT_EQ(copiedRows(), byTest);
     EXPECT_EQ(window_.model().rowAt(table.currentIndex().row())->fingerprint, current);
 
     // A filter changed meanwhile: no rows of the earlier filter are shown while its own are read,
     // then they show in the order asked for, the first one current.
-    table.sortByColumn(records::RecordTableModel::TestColumn, Qt::DescendingOrder);
+    table.sortByColumn(records::RecordTableModel::AssetColumn, Qt::DescendingOrder);
     window_.filterBar().searchBox()->clear();
     QTest::keyClick(window_.filterBar().searchBox(), Qt::Key_Return);
     EXPECT_TRUE(window_.model().sorting());
@@ -241,8 +243,8 @@ TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     const QStringList all = lines(varne("history", {}).out);
     ASSERT_EQ(window_.model().rowCount(), all.size());
     for (int i = 1; i < window_.model().rowCount(); ++i) {
-        EXPECT_GE(window_.model().rowAt(i - 1)->test.toCaseFolded(),
-                  window_.model().rowAt(i)->test.toCaseFolded())
+        EXPECT_GE(window_.model().rowAt(i - 1)->asset.toCaseFolded(),
+                  window_.model().rowAt(i)->asset.toCaseFolded())
             << i;
     }
     EXPECT_EQ(table.currentIndex().row(), 0);
