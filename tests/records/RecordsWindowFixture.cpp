@@ -73,6 +73,10 @@ void RecordsWindowFixture::openWindow() {
     window_.show();
     window_.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+    // The application takes the keyboard's modifiers from the last key event: a key typed with
+    // Ctrl by an earlier test would leave it held, and a row selected here would add to the
+    // selection instead of replacing it.
+    QTest::keyRelease(&window_, Qt::Key_Shift, Qt::NoModifier);
     QCoreApplication::processEvents();
 }
 
