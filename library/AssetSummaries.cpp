@@ -4,6 +4,7 @@
 #include "library/LibraryError.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
+#include "library/Schema.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -86,18 +87,7 @@ QStringList AssetSummariesCreate() {
 }
 
 bool HasAssetSummaries(RecordLibrary& library) {
-    QSqlQuery names(library.database());
-    names.setForwardOnly(true);
-    if (!names.exec(library.dialect().indexNamesQuery())) {
-        throw LibraryError("the record library " + library.location().describe() +
-                           " cannot be read: " + names.lastError().text().toStdString());
-    }
-    while (names.next()) {
-        if (names.value(0).toString() == QLatin1String(kAssetSummariesIndex)) {
-            return true;
-        }
-    }
-    return false;
+    return HasSchemaIndex(library, kAssetSummariesIndex);
 }
 
 void RefreshAssetSummaries(RecordLibrary& library, std::span<const std::int64_t> assetIds) {

@@ -67,6 +67,12 @@ protected:
         json.replace(".bin", ".json");
         writeFile(path(json), QJsonDocument(sidecar).toJson());
     }
+    // The assets both tests file the day's tests to.
+    const QString ct = "North/Bay 3/CT";
+    const QString relay = "North/Bay 3/Relay";
+    const QString stage = relay + "/I>";
+    const QString other = "North/Bay 4/Relay";
+
     // A day's download: a CT's knee point that fails and its winding resistance that passes on
     // the 5th, and pick-ups on the 3rd, 4th (a fail, then one just above) and 6th.
     void saveDayOfTests(const QString& name) {
@@ -120,10 +126,6 @@ TEST_P(AttentionCommandsTest, AnAssetWhoseLatestTestOfAKindFailedIsListedFirstAs
     using namespace testcode;
     saveDayOfTests("day.bin");
     ASSERT_EQ(varne("import", {"day.bin"}).exitCode, 0);
-    const QString ct = "North/Bay 3/CT";
-    const QString relay = "North/Bay 3/Relay";
-    const QString stage = relay + "/I>";
-    const QString other = "North/Bay 4/Relay";
     run("asset", {"add", ct, "--kind", "ct", "--interval", "24"});
     run("asset", {"add", relay, "--kind", "relay"});
     run("asset", {"add", stage, "--kind", "function"});
@@ -209,10 +211,6 @@ TEST_P(AttentionCommandsTest, TheKeptSummaryOfTheAssetsTestsFollowsEveryChange) 
                                     {CtTest, CtWindingResistance, 400, 7, 9},
                                 });
     ASSERT_EQ(varne("import", {"day.bin"}).exitCode, 0);
-    const QString ct = "North/Bay 3/CT";
-    const QString relay = "North/Bay 3/Relay";
-    const QString stage = relay + "/I>";
-    const QString other = "North/Bay 4/Relay";
     run("asset", {"add", ct, "--kind", "ct", "--interval", "24"});
     run("asset", {"add", relay, "--kind", "relay", "--interval", "12"});
     run("asset", {"add", stage, "--kind", "function"});

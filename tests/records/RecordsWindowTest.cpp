@@ -460,6 +460,18 @@ protected:
                           QStringList{command, "--library", libraryUrl()} + arguments, dir_.path());
     }
 
+    // The demo tester's download told (its text report, its 29 new tests), its tests shown
+    // ("new in the latest download") and every one of them selected.
+    void expectTheDemoDownloadShownAndSelected() {
+        const QString told = window_->messageBar().text();
+        EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
+        EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new."))
+            << told.toStdString();
+        EXPECT_TRUE(window_->filterBar().newCheck()->isChecked());
+        ASSERT_EQ(window_->model().rowCount(), 29);
+        EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    }
+
     SimulatorProcess simulator_;
     std::filesystem::path previous_;
     std::unique_ptr<records::RecordsWindow> window_;
@@ -469,14 +481,7 @@ TEST_P(RecordsDownloadTest, ADownloadWritesItsReportAddsItsTestsAndSelectsThem) 
     download("txt");
     EXPECT_EQ(readFile(path("Varne_Report/Varne_Report.txt")), expectedDemoTextReport());
     EXPECT_EQ(QDir(path("Varne_Report/raw")).entryList({"*.bin"}, QDir::Files).size(), 1);
-    const QString told = window_->messageBar().text();
-    EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
-    EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
-
-    // The tests it added are shown ("new in the latest download") and selected.
-    EXPECT_TRUE(window_->filterBar().newCheck()->isChecked());
-    ASSERT_EQ(window_->model().rowCount(), 29);
-    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    ASSERT_NO_FATAL_FAILURE(expectTheDemoDownloadShownAndSelected());
     EXPECT_EQ(copiedRowsOf(*window_), lines(varne("history", {"--new"}).out));
 
     // Only the library: no report file is written, the tests that are there already add nothing.
@@ -546,12 +551,7 @@ TEST_P(RecordsDownloadTest, TheWindowKeepsTurningWhileTheTesterReplies) {
         << "the whole reply";
     EXPECT_LT(largestGap, kReplyMs / 2) << "the window stood still while the tester replied";
 
-    const QString told = window_->messageBar().text();
-    EXPECT_TRUE(told.contains("Text report saved as ")) << told.toStdString();
-    EXPECT_TRUE(told.contains("Library: 29 tests in this download, 29 new.")) << told.toStdString();
-    EXPECT_TRUE(window_->filterBar().newCheck()->isChecked());
-    ASSERT_EQ(window_->model().rowCount(), 29);
-    EXPECT_EQ(window_->table().selectionModel()->selectedRows().size(), 29);
+    ASSERT_NO_FATAL_FAILURE(expectTheDemoDownloadShownAndSelected());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
     EXPECT_TRUE(get->isEnabled()) << "the tester is there for the next download";
 }
