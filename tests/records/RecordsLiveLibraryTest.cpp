@@ -50,12 +50,16 @@ protected:
     // What the export's file dialog does to the files of the folder it shows: it reads the first
     // bytes of each to tell its type (and closes it again, which ends every lock the process
     // held on that file).
-    // The dialog shows once the window has handled the events at hand (it is idle).
+    // The dialog shows once the window has handled the events at hand (it is idle). Its reads
+    // on threads of their own are waited for too: a connection open on one of them while the
+    // dialog closes the files loses its locks the same way.
     void fileDialogLooksAtTheLibrary() {
         if (GetParam() != Engine::SQLite) {
             return;
         }
         QTest::qWait(50);
+        window_.waitForAssetReads();
+        window_.model().waitForSort();
         QMimeDatabase types;
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const QString file = location().file.c_str() + QString::fromLatin1(suffix);
