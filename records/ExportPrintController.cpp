@@ -11,6 +11,7 @@
 #include "pdf/PdfFonts.h"
 #include "pdf/PdfReportDocument.h"
 #include "records/BackgroundJob.h"
+#include "records/FileDialogs.h"
 #include "records/LibrarySession.h"
 #include "records/MessageBar.h"
 #include "records/RecordTableModel.h"
@@ -22,7 +23,6 @@
 #include "report/files/OutputFile.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -306,9 +306,9 @@ bool ExportPrintController::printTo(QPrinter& printer) {
 
 void ExportPrintController::chooseExport() {
     QString selected;
-    const QString file = QFileDialog::getSaveFileName(
-        &window_, tr("Export Tests"), QStringLiteral("records.csv"),
-        tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
+    const QString file =
+        AskFileToSave(&window_, tr("Export Tests"), QStringLiteral("records.csv"),
+                      tr("CSV (*.csv);;JSON (*.json);;PDF report (*.pdf)"), &selected);
     if (!file.isEmpty()) {
         if (file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
             EnsureTestedBy(&window_);

@@ -3,12 +3,12 @@
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SavedDownload.h"
+#include "records/FileDialogs.h"
 #include "records/LibrarySession.h"
 #include "records/MessageBar.h"
 
 #include <QAction>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -75,9 +75,8 @@ QStringList ImportController::importFiles(const QStringList& files) {
 }
 
 void ImportController::chooseImport() {
-    const QStringList files =
-        QFileDialog::getOpenFileNames(&window_, tr("Import Raw Downloads"), QString(),
-                                      tr("Raw downloads (*.bin);;All files (*)"));
+    const QStringList files = AskFilesToOpen(&window_, tr("Import Raw Downloads"),
+                                             tr("Raw downloads (*.bin);;All files (*)"));
     importFiles(files);
 }
 

@@ -1,6 +1,6 @@
 #include "records/OpenLibraryDialog.h"
 
-#include <QFileDialog>
+#include "records/FileDialogs.h"
 
 namespace varne::records {
 
@@ -31,9 +31,8 @@ QString OpenLibraryDialog::location() const {
 }
 
 void OpenLibraryDialog::browse() {
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("Open Library"), QString(),
-        tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
+    const QString file = AskFileToOpen(
+        this, tr("Open Library"), tr("SQLite libraries (*.sqlite *.sqlite3 *.db);;All files (*)"));
     if (!file.isEmpty()) {
         location_.setEditText(file);
     }

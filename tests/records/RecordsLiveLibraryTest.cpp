@@ -11,16 +11,24 @@
 #include "support/TestFiles.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
-#include <QMimeDatabase>
 #include <QPrinter>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace varne::test {
 namespace {
@@ -47,26 +55,35 @@ protected:
             kShowsWithinMs);
     }
 
-    // What the export's file dialog does to the files of the folder it shows: it reads the first
-    // bytes of each to tell its type (and closes it again, which ends every lock the process
-    // held on that file).
-    // The dialog shows once the window has handled the events at hand (it is idle). Its reads
-    // on threads of their own are waited for too: a connection open on one of them while the
-    // dialog closes the files loses its locks the same way.
-    void fileDialogLooksAtTheLibrary() {
-        if (GetParam() != Engine::SQLite) {
-            return;
-        }
-        QTest::qWait(50);
-        window_.waitForAssetReads();
-        window_.model().waitForSort();
-        QMimeDatabase types;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
-            const QString file = location().file.c_str() + QString::fromLatin1(suffix);
-            if (QFile::exists(file)) {
-                types.mimeTypeForFile(file, QMimeDatabase::MatchContent);
+    // Where a user browsing for files would find the library's own.
+    QString libraryFolder() const {
+        return GetParam() == Engine::SQLite
+                   ? QFileInfo(QString::fromStdString(location().file)).absolutePath()
+                   : dir_.path();
+    }
+
+    // Opens the file dialog of the window's `action`, goes to `folder` as a user would, waits
+    // until the dialog has listed the folder's files and told their types, and cancels it.
+    void browseInFileDialogOf(const char* action, const QString& folder) {
+        bool browsed = false;
+        QTimer::singleShot(0, &window_, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << action << " showed no file dialog";
+                return;
             }
-        }
+            bool listed = false;
+            QObject::connect(
+                dialog->findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded, dialog,
+                [&](const QString& loaded) { listed |= QDir(loaded) == QDir(folder); });
+            dialog->setDirectory(folder);
+            EXPECT_TRUE(waitFor([&] { return listed; }, 10000)) << folder.toStdString();
+            QTest::qWait(100);
+            dialog->reject();
+            browsed = true;
+        });
+        window_.action(action)->trigger();
+        EXPECT_TRUE(browsed) << action;
     }
 
     bool toldReadError() {
@@ -95,10 +112,10 @@ TEST_P(RecordsLiveLibraryTest, ADownloadImportedAfterExportsShowsAndIsExported) 
                 window_.changes().testsOf({window_.model().rowAt(2)->fingerprint}), false);
             ASSERT_FALSE(toldReadError()) << window_.messageBar().text().toStdString();
         }
-        fileDialogLooksAtTheLibrary();
+        browseInFileDialogOf("export", libraryFolder());
         EXPECT_EQ(windowExport("before.csv").toStdString(),
                   varne("export", {"--format", "csv"}).out.toStdString());
-        fileDialogLooksAtTheLibrary();
+        browseInFileDialogOf("import", libraryFolder());
         const ProcessResult shell = varne("export", {"--format", "csv"});
         ASSERT_EQ(shell.exitCode, 0) << shell.err.constData();
         ASSERT_EQ(varne("import", {saveDownload(QStringLiteral("n%1.bin").arg(first), first, 30,
@@ -116,6 +133,62 @@ TEST_P(RecordsLiveLibraryTest, ADownloadImportedAfterExportsShowsAndIsExported) 
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsLiveLibraryTest,
                          testing::Values(Engine::SQLite, Engine::PostgreSQL), engineName);
+
+// The window's file dialogs tell a file's type by its name: they open none of the files they
+// show. Closing a file this program opened would end every lock it holds on that file, the open
+// library's among them. The folder holds another library's files, which the window itself never
+// opens, and a file of a type its name does not tell.
+class RecordsFileDialogTest : public RecordsLiveLibraryTest {};
+
+TEST_P(RecordsFileDialogTest, FileDialogsOpenNoFileTheyShow) {
+    ASSERT_EQ(varne("import", {saveDownload("a.bin", 0, 30, 8)}).exitCode, 0);
+    openWindow();
+    const QString folder = path("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const char* name : {"other.sqlite", "other.sqlite-wal", "other.sqlite-shm", "notes.zzq"}) {
+        QFile file(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SQLite format 3");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN), 0);
+    const auto opened = [watch] {
+        QStringList names;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t length; (length = read(watch, events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0) {
+                    names << QString::fromLocal8Bit(event->name);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    };
+
+    for (const char* action : {"export", "import"}) {
+        SCOPED_TRACE(action);
+        browseInFileDialogOf(action, folder);
+        EXPECT_EQ(opened().join(QStringLiteral(", ")).toStdString(), "") << "files it opened";
+    }
+    // Qt's own dialog opens them all, so the watch above would have seen it.
+    QFileDialog plain(&window_, QString(), folder);
+    plain.setOption(QFileDialog::DontUseNativeDialog);
+    bool listed = false;
+    QObject::connect(plain.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded,
+                     &plain, [&] { listed = true; });
+    plain.open();
+    ASSERT_TRUE(waitFor([&] { return listed; }, 10000));
+    QTest::qWait(100);
+    plain.reject();
+    EXPECT_FALSE(opened().isEmpty());
+    close(watch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsFileDialogTest, testing::Values(Engine::SQLite),
+                         engineName);
 
 // The window used for a while as a technician uses it (assigning, exporting, printing, filtering,
 // assessing again) while other programs import downloads, assign tests and read the library.
@@ -210,7 +283,7 @@ TEST_P(RecordsSoakTest, SoakWithOtherProgramsImportingAssigningAndReading) {
         }
         EXPECT_EQ(windowExport("window.csv").toStdString(),
                   varne("export", twin).out.toStdString());
-        fileDialogLooksAtTheLibrary(); // as the export's file dialog does
+        browseInFileDialogOf(round % 2 == 0 ? "export" : "import", libraryFolder());
         EXPECT_FALSE(toldReadError()) << window_.messageBar().text().toStdString();
         if (HasFailure()) {
             return;
