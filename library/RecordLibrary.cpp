@@ -290,7 +290,9 @@ SqliteOpen RecordLibrary::sqliteOpenMode(Access access) {
         failReadOnly();
     }
     readOnly_ = true;
-    if (!inWalMode(file) || fs::exists(besideFile(file, "-shm"), ec)) {
+    // The header is read only when no program shares the library's memory: closing the file
+    // again ends this program's locks on it, which its other connections may be holding.
+    if (fs::exists(besideFile(file, "-shm"), ec) || !inWalMode(file)) {
         // SQLite reads it beside its writers, making no file.
         return SqliteOpen::ReadOnly;
     }

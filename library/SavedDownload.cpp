@@ -7,6 +7,8 @@
 #include "report/model/TestRecordDecoder.h"
 
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace varne::library {
 
@@ -71,9 +73,34 @@ std::optional<SavedDownload> ReadSavedDownload(const std::filesystem::path& file
     return saved;
 }
 
+namespace {
+
+// Whether `file` is an SQLite library's own file or one SQLite keeps beside it. Reading it is
+// never wanted, and closing it again would end every lock this program holds on the library.
+bool IsLibraryFile(const LibraryLocation& location, const std::filesystem::path& file) {
+    if (location.engine != LibraryLocation::Engine::SQLite) {
+        return false;
+    }
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        std::filesystem::path own = location.file;
+        own += suffix;
+        std::error_code error;
+        if (std::filesystem::equivalent(file, own, error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 ImportOutcome ImportSavedDownload(RecordLibrary& library, const std::filesystem::path& file,
                                   std::optional<std::uint8_t> handshake) {
     ImportOutcome outcome;
+    if (IsLibraryFile(library.location(), file)) {
+        outcome.refusal = file.string() + ": the record library itself, not a raw download";
+        return outcome;
+    }
     const auto saved = ReadSavedDownload(file, handshake, outcome.refusal);
     if (!saved) {
         return outcome;

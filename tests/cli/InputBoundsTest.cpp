@@ -115,6 +115,24 @@ TEST_F(InputBoundsTest, ImportRefusesWhatIsNoReportImageAndAddsTheRest) {
     EXPECT_EQ(downloadsIn(dir_ / "lib.sqlite").size(), 1u);
 }
 
+// The library named as a download, however it is spelled, is never read as one.
+TEST_F(InputBoundsTest, ImportRefusesTheLibraryItself) {
+    writeAll(dir_ / "demo.bin", demoBytes());
+    ASSERT_EQ(varne({"import", "--library", "lib.sqlite", "demo.bin"}).exitCode, 0);
+
+    const auto result = varne({"import", "--library", "lib.sqlite", "./lib.sqlite",
+                               (dir_ / "lib.sqlite").string(), "demo.bin"});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "varne import: ./lib.sqlite: the record library itself, not a raw download\n"
+              "varne import: " +
+                  (dir_ / "lib.sqlite").string() +
+                  ": the record library itself, not a raw download\n");
+    EXPECT_EQ(result.out, "demo.bin: 29 tests, 0 new (this download is already in the library)\n");
+    EXPECT_EQ(downloadsIn(dir_ / "lib.sqlite").size(), 1u);
+}
+
 TEST_F(InputBoundsTest, AnEndlessInputIsRefusedAndNothingIsWritten) {
     writeAll(dir_ / "demo.bin", demoBytes());
     auto result = varne({"import", "--library", "lib.sqlite", "/dev/zero", "demo.bin"});
