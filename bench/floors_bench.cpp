@@ -67,6 +67,19 @@ const QString kHistoryRows = QStringLiteral(
     "= r.id LEFT JOIN assets a ON a.id = s.asset_id LEFT JOIN verdicts v ON v.record_id = r.id "
     "AND v.asset_id = s.asset_id");
 
+// What the records window shows of a test: history's columns, its downloads (their number and
+// the first one's time) and its notes (their number and the latest).
+const QString kWindowRows = QStringLiteral(
+    "SELECT r.fingerprint, r.tested_at, r.heading, r.date_text, r.result, a.path, "
+    "COALESCE(v.verdict, 'not assessed'), (SELECT COUNT(DISTINCT dr.download_id) FROM "
+    "download_records dr WHERE dr.record_id = r.id), (SELECT d.local_time FROM download_records dr "
+    "JOIN downloads d ON d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
+    "d.downloaded_at, d.id LIMIT 1), (SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id), "
+    "(SELECT n.text FROM notes n WHERE n.record_id = r.id ORDER BY n.written_at DESC, n.id DESC "
+    "LIMIT 1) FROM records r LEFT JOIN assignments s ON s.record_id = r.id LEFT JOIN assets a ON "
+    "a.id = s.asset_id LEFT JOIN verdicts v ON v.record_id = r.id AND v.asset_id = s.asset_id");
+constexpr int kWindowColumns = 11;
+
 // The floor through Qt SQL in this process: the statement run and every column of every row read.
 double qtSqlMs(varne::library::RecordLibrary& library, const QString& sql) {
     QElapsedTimer clock;
@@ -294,13 +307,13 @@ void sortFigures(const BenchEngine& engine) {
             clock.start();
             QSqlQuery q(library.database());
             q.setForwardOnly(true);
-            if (!q.exec(kHistoryRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
+            if (!q.exec(kWindowRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
                         QStringLiteral(" LIMIT %1").arg(Model::kPageRows))) {
                 std::fprintf(stderr, "floors_bench: %s\n", qPrintable(q.lastError().text()));
                 std::exit(1);
             }
             while (q.next()) {
-                for (int column = 0; column < 7; ++column) {
+                for (int column = 0; column < kWindowColumns; ++column) {
                     (void)q.value(column);
                 }
             }
