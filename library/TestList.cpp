@@ -3,6 +3,7 @@
 #include "assessment/Verdict.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
+#include "library/Schema.h"
 #include "library/StoredVerdicts.h"
 
 #include <algorithm>
@@ -73,8 +74,23 @@ struct ListRun {
     QString count; // how many tests the run holds
 };
 
+// The run of the tests of `verdict` (pass or fail), in the test order. Such a test belongs to
+// the asset it was assessed for: the run is read along the assignments, which keep the test time
+// in that order, without passing the tests of no asset (most of the newest, often).
+ListRun assessedRun(const QString& verdict) {
+    const QString assessed =
+        QStringLiteral("FROM assignments s WHERE (SELECT v.verdict FROM verdicts v WHERE "
+                       "v.record_id = s.record_id AND v.asset_id = s.asset_id) = '%1'")
+            .arg(verdict);
+    return {QStringLiteral("SELECT s.record_id ") + assessed +
+                QStringLiteral(" ORDER BY (CASE WHEN s.tested_at IS NULL THEN 1 ELSE 0 END), "
+                               "s.tested_at DESC, s.record_id DESC"),
+            QStringLiteral("SELECT COUNT(*) ") + assessed};
+}
+
 // The runs of a list of every test in `order`; none when the list is one statement.
-std::vector<ListRun> runsOf(const TestListOrder& order) {
+// `assignmentsInOrder`: the library has the index of the assignments in the test order.
+std::vector<ListRun> runsOf(const TestListOrder& order, bool assignmentsInOrder) {
     const QString testOrder = TestOrderSql({});
     const auto run = [&](const QString& tests, const QString& sortedBy = {}) {
         return ListRun{QStringLiteral("SELECT r.id ") + tests + QStringLiteral(" ORDER BY ") +
@@ -103,10 +119,15 @@ std::vector<ListRun> runsOf(const TestListOrder& order) {
             verdicts.push_back(assessment::VerdictText(verdict));
         }
         std::sort(verdicts.begin(), verdicts.end());
+        const std::string_view notAssessed =
+            assessment::VerdictText(assessment::Verdict::NotAssessed);
         for (const std::string_view verdict : verdicts) {
-            runs.push_back(run(QStringLiteral("FROM records r WHERE ") + VerdictColumnSql() +
-                               QStringLiteral(" = '%1'").arg(QString::fromLatin1(
-                                   verdict.data(), static_cast<qsizetype>(verdict.size())))));
+            const QString text =
+                QString::fromLatin1(verdict.data(), static_cast<qsizetype>(verdict.size()));
+            runs.push_back(assignmentsInOrder && verdict != notAssessed
+                               ? assessedRun(text)
+                               : run(QStringLiteral("FROM records r WHERE ") + VerdictColumnSql() +
+                                     QStringLiteral(" = '%1'").arg(text)));
         }
         break;
     }
@@ -176,7 +197,9 @@ std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& 
                                     const TestListOrder& order, qlonglong offset, qlonglong rows) {
     const FilterSql conditions = limitedConditions(library, filter);
     if (conditions.where.isEmpty()) {
-        if (const auto runs = runsOf(order); !runs.empty()) {
+        const bool verdicts = order.column == TestListColumn::Verdict &&
+                              HasSchemaIndex(library, kAssignmentsTestOrderIndex);
+        if (const auto runs = runsOf(order, verdicts); !runs.empty()) {
             return readRuns(library, runs, offset, rows);
         }
     }
