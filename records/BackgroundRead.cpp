@@ -78,6 +78,11 @@ void BackgroundRead::waitUntilIdle() {
 }
 
 void BackgroundRead::run() {
+    // A PostgreSQL connection is kept from one read to the next of the same library: opening one
+    // takes longer than most reads. An SQLite connection is closed after each read: an open one
+    // would keep locks on the library between reads.
+    std::optional<library::RecordLibrary> kept;
+    std::uint64_t keptFor = 0; // the generation `kept` was opened for
     for (;;) {
         Read read;
         std::uint64_t generation = 0;
@@ -93,17 +98,37 @@ void BackgroundRead::run() {
             generation = shared_->generation;
             location = shared_->location;
         }
+        if (kept && keptFor != generation) {
+            kept.reset();
+        }
         std::function<void()> result;
         if (location) {
-            // A connection for each read, closed when it is done: an open SQLite connection
-            // would keep locks on the library between reads.
+            const auto readOnNew = [&] {
+                kept.emplace(*location, library::RecordLibrary::Access::Read);
+                keptFor = generation;
+                result = read(*kept);
+            };
             try {
-                library::RecordLibrary library(*location, library::RecordLibrary::Access::Read);
-                result = read(library);
+                if (!kept) {
+                    readOnNew();
+                } else {
+                    try {
+                        result = read(*kept);
+                    } catch (const std::exception&) {
+                        // The server may have ended the kept connection meanwhile: read again on
+                        // a new one before telling of a failure.
+                        kept.reset();
+                        readOnNew();
+                    }
+                }
             } catch (const std::exception& e) {
+                kept.reset();
                 result = [this, reason = QString::fromStdString(e.what())] {
                     emit readFailed(reason);
                 };
+            }
+            if (location->engine != library::LibraryLocation::Engine::PostgreSQL) {
+                kept.reset();
             }
         }
         QMetaObject::invokeMethod(
