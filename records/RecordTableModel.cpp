@@ -79,12 +79,13 @@ void AddFailedChecks(library::RecordLibrary& library, std::vector<RecordRow>& ro
     }
 }
 
-// The first `rows` rows the filter selects in `order`, with their failed checks.
-std::vector<RecordRow> FirstRows(library::RecordLibrary& library,
-                                 const library::RecordFilter& filter,
-                                 const library::TestListOrder& order, qlonglong rows) {
+// `rows` rows the filter selects in `order` from the `offset`-th on, with their failed checks.
+std::vector<RecordRow> RowsFrom(library::RecordLibrary& library,
+                                const library::RecordFilter& filter,
+                                const library::TestListOrder& order, qlonglong offset,
+                                qlonglong rows) {
     std::vector<RecordRow> read;
-    const std::vector<qlonglong> ids = library::TestListPage(library, filter, order, 0, rows);
+    const std::vector<qlonglong> ids = library::TestListPage(library, filter, order, offset, rows);
     for (library::TestListRow& test : library::TestListRows(library, ids)) {
         read.push_back(rowOf(std::move(test)));
     }
@@ -114,7 +115,7 @@ namespace {
 // of the next filter, read on the same connection, wait for no more than that.
 constexpr qlonglong kCountedIdsPerSlice = 50000;
 
-enum ReadSlot { kFirstRowsRead, kCountRead };
+enum ReadSlot { kFirstRowsRead, kCountRead, kFollowingPagesRead };
 
 } // namespace
 
@@ -594,12 +595,16 @@ void RecordTableModel::readFirstRows(int column, Qt::SortOrder order, Recount re
                              read.total = library::CountTests(library);
                              read.everyTest = library::SelectsEveryTest(library, filter);
                          }
-                         read.rows = FirstRows(library, filter, newOrder, kPageRows * kSortedPages);
+                         read.rows = RowsFrom(library, filter, newOrder, 0, kPageRows);
                          return [this, generation, column, order, recount,
                                  read = std::move(read)]() mutable {
                              if (generation == sortGeneration_) {
                                  pendingSort_.reset();
                                  recountPending_ = false;
+                                 if (read.rows.size() == std::size_t{kPageRows}) {
+                                     // Read before the rest is counted.
+                                     readFollowingPages(orderOf(column, order));
+                                 }
                                  if (recount == Recount::Yes) {
                                      applyFirstRead(column, order, std::move(read));
                                  } else {
@@ -625,6 +630,41 @@ void RecordTableModel::readFirstRows(int column, Qt::SortOrder order, Recount re
                  });
 }
 
+// The pages just below the first, read off the window's thread too: scrolling down a little
+// needs no sort on the window's thread. A page the view asked for meanwhile has been read.
+void RecordTableModel::readFollowingPages(const library::TestListOrder& order) {
+    const std::uint64_t generation = sortGeneration_;
+    reads_.start(kFollowingPagesRead,
+                 [this, generation, filter = filter_,
+                  order](library::RecordLibrary& library) -> std::function<void()> {
+                     try {
+                         auto rows = RowsFrom(library, filter, order, kPageRows,
+                                              qlonglong{kPageRows} * (kSortedPages - 1));
+                         return [this, generation, rows = std::move(rows)]() mutable {
+                             if (generation == sortGeneration_) {
+                                 keepFollowingPages(std::move(rows));
+                             }
+                         };
+                     } catch (const library::LibraryError&) {
+                         return {}; // read when shown, as any page, which tells the failure
+                     }
+                 });
+}
+
+void RecordTableModel::keepFollowingPages(std::vector<RecordRow> rows) {
+    const auto count = static_cast<qlonglong>(rows.size());
+    for (qlonglong start = 0; start < count && pages_.size() < kKeptPages; start += kPageRows) {
+        const int number = 1 + static_cast<int>(start / kPageRows);
+        if (pages_.contains(number)) {
+            continue;
+        }
+        const qlonglong end = std::min<qlonglong>(start + kPageRows, count);
+        pages_[number] = Page(std::make_move_iterator(rows.begin() + start),
+                              std::make_move_iterator(rows.begin() + end));
+        recentPages_.push_back(number);
+    }
+}
+
 void RecordTableModel::applyFirstRead(int column, Qt::SortOrder order, FirstRead read) {
     const auto rows = static_cast<qlonglong>(read.rows.size());
     total_ = read.total;
@@ -636,7 +676,7 @@ void RecordTableModel::applyFirstRead(int column, Qt::SortOrder order, FirstRead
         // Fewer rows than asked for are all there are (the limit, if any, included); otherwise
         // the rest are counted while the first rows are shown.
         shown_ = rows;
-        countTheRest = rows >= qlonglong{kPageRows} * kSortedPages &&
+        countTheRest = rows >= qlonglong{kPageRows} &&
                        !(filter_.limit && static_cast<qlonglong>(*filter_.limit) <= rows);
     }
     applySort(column, order, std::move(read.rows));

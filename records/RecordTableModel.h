@@ -69,7 +69,8 @@ public:
     // Rows per page read at once, and pages kept.
     static constexpr int kPageRows = 200;
     static constexpr std::size_t kKeptPages = 24;
-    // Pages read at once, off the window's thread, for a column that is not the time or the ID.
+    // Pages read off the window's thread for a column that is not the time or the ID: the first
+    // shows as soon as it is read, the others follow.
     static constexpr int kSortedPages = 5;
 
     explicit RecordTableModel(QObject* parent = nullptr);
@@ -164,6 +165,8 @@ private:
     };
     void readFirstRows(int column, Qt::SortOrder order, Recount recount);
     void applyFirstRead(int column, Qt::SortOrder order, FirstRead read);
+    void readFollowingPages(const library::TestListOrder& order);
+    void keepFollowingPages(std::vector<RecordRow> rows);
     void applySort(int column, Qt::SortOrder order, std::vector<RecordRow> first);
 
     library::RecordLibrary* library_ = nullptr;

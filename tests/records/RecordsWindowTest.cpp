@@ -181,6 +181,22 @@ TEST_P(RecordsWindowTest, TheSearchBoxFindsATestByItsIdOrAPrefixAsVarneShowDoes)
         << "fewer digits are searched as text only";
 }
 
+// Sorted off the window's thread, the first page shows first and the pages below it follow:
+// every row is in its place (all of them not assessed, so in the test order).
+TEST_P(RecordsWindowTest, PagesBelowAnOrderReadOffTheWindowsThreadFollowInPlace) {
+    QStringList downloads;
+    for (int i = 0; i < 15; ++i) {
+        downloads << saveDownload(QStringLiteral("d%1.bin").arg(i), i * 30, 30, i % 24);
+    }
+    ASSERT_EQ(varne("import", downloads).exitCode, 0);
+    openWindow();
+    window_.table().sortByColumn(records::RecordTableModel::VerdictColumn, Qt::AscendingOrder);
+    window_.model().waitForSort();
+    const QStringList rows = copiedRows();
+    EXPECT_EQ(rows.size(), 450);
+    EXPECT_EQ(rows, lines(varne("history", {}).out));
+}
+
 TEST_P(RecordsWindowTest, ColumnsSortAndTheFilterStays) {
     openFilled();
     QTest::keyClicks(window_.filterBar().searchBox(), "ct");
