@@ -5,6 +5,7 @@
 // transaction, and kept for later runs (in build/bench-data/, or the file named as the first
 // argument); a run assigns 10,000 tests and takes them off again.
 
+#include "TesterDownloads.h"
 #include "base/CNumberConventions.h"
 #include "library/AssetPath.h"
 #include "library/AssetSummaries.h"
@@ -162,6 +163,8 @@ void build(RecordLibrary& library) {
                          1});
         }
     }
+    // The downloads a tester's user makes, each holding the tester's last 30 tests.
+    varne::bench::AddTesterDownloads(library, kTests);
     {
         BulkInsert assets(library,
                           QStringLiteral("INSERT INTO assets (id, parent_id, path, path_folded, "

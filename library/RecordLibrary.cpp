@@ -11,6 +11,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
 #include <array>
@@ -464,6 +465,7 @@ void RecordLibrary::addMissingIndexes() {
                 addOptionalIndex(index);
                 continue;
             }
+            addMissingColumn(index.column);
             for (const QString& sql : index.create) {
                 QSqlQuery query(db_);
                 if (!query.exec(sql)) {
@@ -475,6 +477,19 @@ void RecordLibrary::addMissingIndexes() {
     } catch (...) {
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         throw;
+    }
+}
+
+void RecordLibrary::addMissingColumn(const SchemaColumn& column) {
+    if (column.table == nullptr ||
+        db_.record(QLatin1String(column.table)).contains(QLatin1String(column.name))) {
+        return;
+    }
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(QLatin1String(column.table), QLatin1String(column.name),
+                             QLatin1String(column.definition)))) {
+        fail(QStringLiteral("cannot be indexed"), query.lastError().text());
     }
 }
 
