@@ -92,6 +92,12 @@ long long AddTesterDownloads(library::RecordLibrary& library, long long tests) {
                        "bench_download_ends e CROSS JOIN slots s WHERE e.last_test - s.n >= 1")
             .arg(kTesterSlots - 1));
     library::WriteStatement(library, QStringLiteral("DROP TABLE bench_download_ends"));
+    if (library.dialect().engine() == library::LibraryLocation::Engine::PostgreSQL) {
+        // The ids were given: the next download the program adds numbers on after them.
+        library::LibraryStatement(
+            library, QStringLiteral("SELECT setval(pg_get_serial_sequence('downloads', "
+                                    "'id'), (SELECT MAX(id) FROM downloads))"));
+    }
     return countOf(library, QStringLiteral("SELECT COUNT(*) FROM download_records"));
 }
 

@@ -262,6 +262,12 @@ void sortFigures(const BenchEngine& engine) {
     varne::library::RecordLibrary library(engine.location,
                                           varne::library::RecordLibrary::Access::Read);
     const QString then = QStringLiteral(", ") + kTestOrder;
+    // The downloads of each test: the count the library keeps where it does, else counted.
+    const QString downloads =
+        library.database().record(QStringLiteral("records")).contains("download_count")
+            ? QStringLiteral("r.download_count")
+            : QStringLiteral(
+                  "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id)");
     const std::vector<SortCase> cases{
         {"time, newest first", Model::TimeColumn, Qt::DescendingOrder, kTestOrder},
         {"time, oldest first", Model::TimeColumn, Qt::AscendingOrder,
@@ -275,9 +281,9 @@ void sortFigures(const BenchEngine& engine) {
          "COALESCE(v.verdict, 'not assessed') ASC" + then},
         {"result", Model::ResultColumn, Qt::AscendingOrder, "lower(r.result) ASC" + then},
         {"downloads, fewest first", Model::DownloadsColumn, Qt::AscendingOrder,
-         "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id) ASC" + then},
+         downloads + " ASC" + then},
         {"downloads, most first", Model::DownloadsColumn, Qt::DescendingOrder,
-         "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id) DESC" + then},
+         downloads + " DESC" + then},
     };
     Model model;
     model.setLibrary(&library);

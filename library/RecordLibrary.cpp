@@ -452,6 +452,27 @@ void RecordLibrary::addMissingIndexes() {
         })) {
         return;
     }
+    // The columns they want first, in a transaction of their own: on PostgreSQL adding a column
+    // locks the table against readers, which then wait for the moment it takes, not for the
+    // rows to be filled in after it. Until those are, nothing reads the column.
+    if (std::any_of(indexes.begin(), indexes.end(), [&](const SchemaIndex& index) {
+            return index.column.table != nullptr && !present.contains(QLatin1String(index.name));
+        })) {
+        if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
+            ThrowStatementError(location_, "cannot be used", *error);
+        }
+        try {
+            for (const SchemaIndex& index : indexes) {
+                if (!present.contains(QLatin1String(index.name))) {
+                    addMissingColumn(index.column);
+                }
+            }
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
     // One writer at a time creates them; a large library takes a few seconds, once.
     if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
         ThrowStatementError(location_, "cannot be used", *error);
