@@ -1,10 +1,12 @@
 // Assets on a large record library (SQLite): a million tests, 10,010 assets (10 substations of
 // 20 bays of 49 devices), 900,000 tests assigned to the devices with their kept changes and
-// 100,000 of no asset. Goals: `varne assign` of 10,000 tests under 1 s, `varne due` under
-// 200 ms, `history --asset` with --limit 100 under 50 ms. The library is built once, in one
+// 100,000 of no asset, the tests in the downloads a tester's user makes. Goals: `varne assign`
+// of 10,000 tests under 1 s, `varne due` under 200 ms, `history --asset` with --limit 100 under
+// 50 ms. The library is built once, in one
 // transaction, and kept for later runs (in build/bench-data/, or the file named as the first
 // argument); a run assigns 10,000 tests and takes them off again.
 
+#include "TesterDownloads.h"
 #include "base/CNumberConventions.h"
 #include "library/AssetPath.h"
 #include "library/AssetSummaries.h"
@@ -162,6 +164,8 @@ void build(RecordLibrary& library) {
                          1});
         }
     }
+    // The downloads a tester's user makes, each holding the tester's last 30 tests.
+    varne::bench::AddTesterDownloads(library, kTests);
     {
         BulkInsert assets(library,
                           QStringLiteral("INSERT INTO assets (id, parent_id, path, path_folded, "

@@ -8,12 +8,15 @@
 //
 // floors_bench [sqlite|postgresql|both] [--only assess,history,sorts,export,assets,pdf]
 
+#include "TesterDownloads.h"
 #include "assessment/ValueRange.h"
 #include "base/CNumberConventions.h"
 #include "floors/BenchEngine.h"
 #include "floors/FloorFigure.h"
 #include "library/Assets.h"
 #include "library/DueDates.h"
+#include "library/LibraryError.h"
+#include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/RecordSelection.h"
 #include "records/RecordTableModel.h"
@@ -272,6 +275,12 @@ void sortFigures(const BenchEngine& engine) {
     varne::library::RecordLibrary library(engine.location,
                                           varne::library::RecordLibrary::Access::Read);
     const QString then = QStringLiteral(", ") + kTestOrder;
+    // The downloads of each test: the count the library keeps where it does, else counted.
+    const QString downloads =
+        library.database().record(QStringLiteral("records")).contains("download_count")
+            ? QStringLiteral("r.download_count")
+            : QStringLiteral(
+                  "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id)");
     const std::vector<SortCase> cases{
         {"time, newest first", Model::TimeColumn, Qt::DescendingOrder, kTestOrder},
         {"time, oldest first", Model::TimeColumn, Qt::AscendingOrder,
@@ -284,8 +293,10 @@ void sortFigures(const BenchEngine& engine) {
         {"verdict", Model::VerdictColumn, Qt::AscendingOrder,
          "COALESCE(v.verdict, 'not assessed') ASC" + then},
         {"result", Model::ResultColumn, Qt::AscendingOrder, "lower(r.result) ASC" + then},
-        {"downloads", Model::DownloadsColumn, Qt::AscendingOrder,
-         "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id) ASC" + then},
+        {"downloads, fewest first", Model::DownloadsColumn, Qt::AscendingOrder,
+         downloads + " ASC" + then},
+        {"downloads, most first", Model::DownloadsColumn, Qt::DescendingOrder,
+         downloads + " DESC" + then},
     };
     Model model;
     model.setLibrary(&library);
@@ -503,6 +514,34 @@ void pdfFigures(const BenchEngine& engine) {
     }
 }
 
+// A library built before its tests had their downloads gets them, once: the downloads column
+// counts what a real tester's downloads give.
+bool addTesterDownloads(const BenchEngine& engine) {
+    try {
+        varne::library::RecordLibrary library(engine.location,
+                                              varne::library::RecordLibrary::Access::Write);
+        QElapsedTimer clock;
+        clock.start();
+        long long written = 0;
+        {
+            varne::library::EditTransaction edit(library);
+            written = varne::bench::AddTesterDownloads(library, 1'000'000);
+            edit.commit();
+        }
+        if (written > 0) {
+            for (const char* table : {"downloads", "download_records"}) {
+                varne::library::WriteStatement(library, QStringLiteral("ANALYZE %1").arg(table));
+            }
+            std::printf("gave the tests %lld download slots in %.1f s\n", written,
+                        static_cast<double>(clock.elapsed()) / 1000);
+        }
+        return true;
+    } catch (const varne::library::LibraryError& e) {
+        std::fprintf(stderr, "floors_bench: %s\n", e.what());
+        return false;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -543,6 +582,9 @@ int main(int argc, char** argv) {
     }
     for (const BenchEngine& engine : targets) {
         std::printf("== %s: %s\n", qPrintable(engine.name), qPrintable(engine.library));
+        if (!addTesterDownloads(engine)) {
+            return 1;
+        }
         const std::map<QString, void (*)(const BenchEngine&)> sections{
             {"assess", assessFigures}, {"history", historyFigures}, {"sorts", sortFigures},
             {"export", exportFigures}, {"assets", assetFigures},    {"pdf", pdfFigures}};

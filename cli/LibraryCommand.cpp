@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "cli/LibraryAccess.h"
 #include "library/AssetSummaries.h"
+#include "library/DownloadCounts.h"
 #include "library/EditRefused.h"
 #include "library/LibraryBackup.h"
 #include "library/LibraryCheck.h"
@@ -87,7 +88,8 @@ int runLibrary(const QStringList& arguments) {
         "assignment's test and asset, every verdict's test and asset, every check's rule are "
         "there...), one line for each kind of problem with its count. upgrade: brings a library "
         "of an earlier program to this program's schema (reading commands leave it as it is), and "
-        "makes the summary of each asset's tests that the library keeps again.\n"
+        "makes the summary of each asset's tests and the count of each test's downloads that the "
+        "library keeps again.\n"
         "Exit status: 0 done (check: no problem found), 1 bad usage or FILE already there, 5 the "
         "library cannot be opened, read or written, or check found problems.");
     parser.addHelpOption();
@@ -143,6 +145,7 @@ int runLibrary(const QStringList& arguments) {
             // Made again whole: a program that did not know them may have changed the tests.
             library::EditTransaction edit(*library);
             library::RebuildAssetSummaries(*library);
+            library::RecountDownloads(*library);
             edit.commit();
             if (library->foundSchemaVersion() < library::kSchemaVersion) {
                 std::printf("Upgraded the record library %s from schema version %d to %d.\n",

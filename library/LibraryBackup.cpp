@@ -2,6 +2,7 @@
 
 #include "base/PathText.h"
 #include "library/AssetSummaries.h"
+#include "library/DownloadCounts.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 #include "library/SqlDialect.h"
@@ -218,8 +219,10 @@ void copyTables(RecordLibrary& library, const fs::path& partial, const fs::path&
                 failRead(cursor);
             }
         }
-        // Made again from the rows copied, whether the library kept them or not.
+        // Made again from the rows copied, whether the library kept them or not (the tests'
+        // counts of downloads too: the triggers counted the slots copied after their tests).
         RebuildAssetSummaries(copy);
+        RecountDownloads(copy);
         exec(to, QStringLiteral("COMMIT"), output);
         QSqlQuery(from).exec(QStringLiteral("COMMIT"));
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "library/LibraryCheck.h"
 
 #include "library/AssetSummaries.h"
+#include "library/DownloadCounts.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -178,6 +179,14 @@ LibraryCheckResult CheckLibrary(RecordLibrary& library) {
     }
     if (result.problems.empty()) {
         // Made from the rows above: compared with them once they hold together.
+        if (const long long miscounted = MiscountedTests(library); miscounted > 0) {
+            result.problems.push_back(
+                {miscounted,
+                 std::to_string(miscounted) +
+                     (miscounted == 1 ? " test keeps a count of downloads other than its own"
+                                      : " tests keep a count of downloads other than their own") +
+                     " (varne library upgrade counts them again)"});
+        }
         if (const long long stale = StaleAssetSummaryRows(library); stale > 0) {
             result.problems.push_back(
                 {stale, std::to_string(stale) +

@@ -24,8 +24,9 @@ struct LibraryCheckResult {
 // PostgreSQL, whose server keeps its storage, the tables of the schema being there), then that
 // the rows hold together as the program writes them: every row that names a test, a download,
 // an asset, a verdict or a rule names one that is there, every asset's parent is there, every
-// assignment keeps its test's time, every verdict is a verdict. Reads only; throws LibraryError
-// when the library cannot be read.
+// assignment keeps its test's time, every verdict is a verdict, every test keeps the count of
+// the downloads that held it, the assets' summaries are those of their tests. Reads only;
+// throws LibraryError when the library cannot be read.
 LibraryCheckResult CheckLibrary(RecordLibrary& library);
 
 } // namespace varne::library

@@ -11,6 +11,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QUuid>
 #include <algorithm>
 #include <array>
@@ -453,6 +454,27 @@ void RecordLibrary::addMissingIndexes() {
         })) {
         return;
     }
+    // The columns they want first, in a transaction of their own: on PostgreSQL adding a column
+    // locks the table against readers, which then wait for the moment it takes, not for the
+    // rows to be filled in after it. Until those are, nothing reads the column.
+    if (std::any_of(indexes.begin(), indexes.end(), [&](const SchemaIndex& index) {
+            return index.column.table != nullptr && !present.contains(QLatin1String(index.name));
+        })) {
+        if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
+            ThrowStatementError(location_, "cannot be used", *error);
+        }
+        try {
+            for (const SchemaIndex& index : indexes) {
+                if (!present.contains(QLatin1String(index.name))) {
+                    addMissingColumn(index.column);
+                }
+            }
+            exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
     // One writer at a time creates them; a large library takes a few seconds, once.
     if (const auto error = BeginSerial(db_, dialect_.beginSchemaChange())) {
         ThrowStatementError(location_, "cannot be used", *error);
@@ -466,6 +488,7 @@ void RecordLibrary::addMissingIndexes() {
                 addOptionalIndex(index);
                 continue;
             }
+            addMissingColumn(index.column);
             for (const QString& sql : index.create) {
                 QSqlQuery query(db_);
                 if (!query.exec(sql)) {
@@ -477,6 +500,19 @@ void RecordLibrary::addMissingIndexes() {
     } catch (...) {
         QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         throw;
+    }
+}
+
+void RecordLibrary::addMissingColumn(const SchemaColumn& column) {
+    if (column.table == nullptr ||
+        db_.record(QLatin1String(column.table)).contains(QLatin1String(column.name))) {
+        return;
+    }
+    QSqlQuery query(db_);
+    if (!query.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(QLatin1String(column.table), QLatin1String(column.name),
+                             QLatin1String(column.definition)))) {
+        fail(QStringLiteral("cannot be indexed"), query.lastError().text());
     }
 }
 

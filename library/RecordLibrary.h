@@ -106,6 +106,8 @@ private:
     void migrate(int from);
     void addMissingIndexes();
     void addOptionalIndex(const SchemaIndex& index);
+    // The column that an index wants, added where its table lacks it.
+    void addMissingColumn(const SchemaColumn& column);
     void exec(const QString& sql);
     // exec() of a setting a writer makes, tried again while SQLite is busy with its WAL index.
     void execSetup(const QString& sql);

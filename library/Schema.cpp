@@ -1,6 +1,7 @@
 #include "library/Schema.h"
 
 #include "library/AssetSummaries.h"
+#include "library/DownloadCounts.h"
 #include "library/LibraryError.h"
 #include "library/RecordLibrary.h"
 
@@ -249,12 +250,7 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
                              "ON records BEGIN INSERT INTO records_search (records_search, rowid, "
                              "heading_folded, date_text, result) VALUES ('delete', old.id, "
                              "old.heading_folded, old.date_text, old.result); END"),
-              QStringLiteral("CREATE TRIGGER IF NOT EXISTS records_search_changed AFTER UPDATE "
-                             "ON records BEGIN INSERT INTO records_search (records_search, rowid, "
-                             "heading_folded, date_text, result) VALUES ('delete', old.id, "
-                             "old.heading_folded, old.date_text, old.result); INSERT INTO "
-                             "records_search (rowid, heading_folded, date_text, result) VALUES "
-                             "(new.id, new.heading_folded, new.date_text, new.result); END"),
+              RecordsSearchChangedTrigger(),
               QStringLiteral("INSERT INTO records_search (records_search) VALUES ('rebuild')")}});
     }
     if (dialect.engine() == LibraryLocation::Engine::PostgreSQL) {
@@ -281,7 +277,33 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
              1,
              "the search falls back to a scan of every test"});
     }
+    // The window's sort by the number of downloads that held each test, either way, with the
+    // test order within equal counts: the count kept beside each test by triggers, made once
+    // for the tests already there (after the search index's trigger no longer follows it).
+    indexes.push_back({kDownloadOrderIndex,
+                       DownloadCountsCreate(dialect, fullTextSearch),
+                       1,
+                       nullptr,
+                       {"records", kDownloadCountColumn, "INTEGER NOT NULL DEFAULT 0"}});
+    indexes.push_back(
+        {kDownloadOrderDescIndex,
+         {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON records (download_count DESC, (CASE "
+                         "WHEN tested_at IS NULL THEN 1 ELSE 0 END), tested_at DESC, id DESC)")
+              .arg(QLatin1String(kDownloadOrderDescIndex))},
+         1,
+         nullptr,
+         {"records", kDownloadCountColumn, "INTEGER NOT NULL DEFAULT 0"}});
     return indexes;
+}
+
+QString RecordsSearchChangedTrigger() {
+    // Only a change of the texts it indexes: a change of the downloads' count leaves them.
+    return QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS records_search_changed AFTER UPDATE OF heading_folded, "
+        "date_text, result ON records BEGIN INSERT INTO records_search (records_search, rowid, "
+        "heading_folded, date_text, result) VALUES ('delete', old.id, old.heading_folded, "
+        "old.date_text, old.result); INSERT INTO records_search (rowid, heading_folded, "
+        "date_text, result) VALUES (new.id, new.heading_folded, new.date_text, new.result); END");
 }
 
 bool HasSchemaIndex(RecordLibrary& library, const char* name) {

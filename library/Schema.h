@@ -23,6 +23,12 @@ std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 // library lacks. The trigram search index of the tests' texts is one of them: on SQLite with
 // full-text search, with the triggers that keep it up to date; on PostgreSQL, an index of the
 // extension pg_trgm, which the role may not be allowed to create.
+// A column that an index's statements want, added before them where its table lacks it.
+struct SchemaColumn {
+    const char* table = nullptr; // none: the index wants no column
+    const char* name = nullptr;
+    const char* definition = nullptr; // its type and default, as ADD COLUMN takes them
+};
 struct SchemaIndex {
     const char* name; // as the library lists it (an index, or the search index's table)
     QStringList create;
@@ -30,8 +36,12 @@ struct SchemaIndex {
     // Empty: an index the library needs, whose failure fails the writer. Else the index only
     // speeds queries up, and this says what the program does without it when it cannot be made.
     const char* without = nullptr;
+    SchemaColumn column = {};
 };
 std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextSearch);
+
+// The trigger that keeps the SQLite search index up to date when a test's texts change.
+QString RecordsSearchChangedTrigger();
 
 // The index of the assignments in the order of every listing.
 inline constexpr const char* kAssignmentsTestOrderIndex = "assignments_by_test_order";

@@ -1,6 +1,7 @@
 #include "library/TestList.h"
 
 #include "assessment/Verdict.h"
+#include "library/DownloadCounts.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 #include "library/Schema.h"
@@ -14,12 +15,6 @@ namespace varne::library {
 
 namespace {
 
-// The number of downloads that held the test of `records r`.
-QString downloadCountSql() {
-    return QStringLiteral("(SELECT COUNT(DISTINCT dr.download_id) FROM download_records dr "
-                          "WHERE dr.record_id = r.id)");
-}
-
 // The path of the asset that `records r` belongs to; NULL for none.
 QString assetPathSql() {
     return QStringLiteral("(SELECT a.path FROM assignments s JOIN assets a ON a.id = s.asset_id "
@@ -31,8 +26,9 @@ QString noteCountSql() {
     return QStringLiteral("(SELECT COUNT(*) FROM notes n WHERE n.record_id = r.id)");
 }
 
-// The order as SQL over `records r`: the column sorted, then the test order.
-QString orderSql(const RecordFilter& filter, const TestListOrder& order) {
+// The order as SQL over `records r`: the column sorted, then the test order. The downloads are
+// those the library keeps count of beside each test where it does (the same numbers).
+QString orderSql(RecordLibrary& library, const RecordFilter& filter, const TestListOrder& order) {
     const QString direction = order.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
     const QString testOrder = TestOrderSql(filter);
     // The test order reversed: the oldest first, the undated first of all.
@@ -58,7 +54,9 @@ QString orderSql(const RecordFilter& filter, const TestListOrder& order) {
     case TestListColumn::Notes:
         return noteCountSql() + direction + QStringLiteral(", ") + testOrder;
     case TestListColumn::Downloads:
-        return downloadCountSql() + direction + QStringLiteral(", ") + testOrder;
+        return (KeepsDownloadCounts(library) ? QStringLiteral("r.download_count")
+                                             : CountedDownloadsSql()) +
+               direction + QStringLiteral(", ") + testOrder;
     case TestListColumn::Time:
         break;
     }
@@ -207,7 +205,7 @@ std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& 
     // up to it.
     LibraryStatement query(library,
                            QStringLiteral("SELECT r.id FROM records r") + conditions.where +
-                               QStringLiteral(" ORDER BY ") + orderSql(filter, order) +
+                               QStringLiteral(" ORDER BY ") + orderSql(library, filter, order) +
                                QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset),
                            conditions.values);
     std::vector<qlonglong> ids;
@@ -239,8 +237,12 @@ bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestL
         // The tests without notes, most of them, fill a page after a few steps of the test order.
         wanted << QStringLiteral("records_by_test_order");
         break;
+    case TestListColumn::Downloads:
+        // Along the counts the library keeps: without them, a sort of every test.
+        wanted << QLatin1String(kDownloadOrderIndex) << QLatin1String(kDownloadOrderDescIndex);
+        break;
     default:
-        // The downloads sort every test. The tests of no asset, and those of each verdict, are
+        // The tests of no asset, and those of each verdict, are
         // found along the test order as many steps apart as they are rare: none of them in a
         // library of assigned tests, or of tests never assessed, means a walk through every
         // test.
@@ -271,7 +273,7 @@ std::vector<TestListRow> TestListRows(RecordLibrary& library, std::span<const ql
     LibraryStatement query(
         library,
         QStringLiteral("SELECT r.id, r.fingerprint, r.date_text, r.heading, r.result, ") +
-            downloadCountSql() +
+            CountedDownloadsSql() +
             QStringLiteral(", (SELECT d.local_time FROM download_records dr JOIN downloads d ON "
                            "d.id = dr.download_id WHERE dr.record_id = r.id ORDER BY "
                            "d.downloaded_at, d.id LIMIT 1), ") +
@@ -306,7 +308,7 @@ std::vector<std::string> TestListFingerprints(RecordLibrary& library, const Reco
     LibraryStatement query(library,
                            QStringLiteral("SELECT r.fingerprint FROM records r") +
                                conditions.where + QStringLiteral(" ORDER BY ") +
-                               orderSql(filter, order),
+                               orderSql(library, filter, order),
                            conditions.values);
     std::vector<std::string> fingerprints;
     while (query.next()) {

@@ -47,8 +47,9 @@ std::vector<qlonglong> TestListPage(RecordLibrary& library, const RecordFilter& 
                                     const TestListOrder& order, qlonglong offset, qlonglong rows);
 
 // Whether the first pages of the list in this column's order are read at once on a library of
-// any size, along indexes of the library: by the time or the ID always; by the test, the result
-// or the notes when the filter selects every test and the library has the indexes of that order.
+// any size, along indexes of the library: by the time or the ID always; by the test, the
+// result, the notes or the downloads (the counts the library keeps of them) when the filter
+// selects every test and the library has the indexes of that order.
 // The others take as long as sorting the tests selected, or (the asset and the verdict of every
 // test) as long as walking the test order to their rarer values.
 bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestListColumn column);

@@ -1,6 +1,7 @@
 #include "floors/BenchEngine.h"
 
 #include "library/AssetSummaries.h"
+#include "library/DownloadCounts.h"
 #include "library/LibraryStatement.h"
 #include "library/RecordLibrary.h"
 
@@ -262,6 +263,8 @@ bool BenchPostgres::load(const QString& source) {
         library::RecordLibrary made(engine_.location, library::RecordLibrary::Access::Write);
         library::EditTransaction edit(made);
         library::RebuildAssetSummaries(made);
+        // The slots copied after their tests were counted once more by the library's triggers.
+        library::RecountDownloads(made);
         edit.commit();
     }
     engine_.client("VACUUM ANALYZE;\n", ClientFormat::List);

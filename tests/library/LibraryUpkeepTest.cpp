@@ -251,6 +251,42 @@ TEST_P(LibraryUpkeepTest, CheckTellsEachKindOfRowThatDoesNotHoldTogetherWithItsC
     }
 }
 
+// Counts of downloads broken by hand, one then two: check tells the tests that keep a count
+// other than their downloads', and upgrade counts them again.
+TEST_P(LibraryUpkeepTest, CheckTellsMiscountedDownloadsAndUpgradeCountsThemAgain) {
+    fill();
+    saveDownload("c.bin", 40, 20, 10); // tests 40 .. 49 in a second download
+    ASSERT_EQ(varne("import", {"c.bin"}).exitCode, 0);
+    const std::string sound =
+        "The record library " + location().describe() + " is sound: 60 tests, 3 assets.\n";
+    ASSERT_EQ(run("library", {"check"}).toStdString(), sound);
+    const struct {
+        const char* change;
+        std::string found;
+    } breaks[] = {
+        {"UPDATE records SET download_count = download_count + 5 WHERE id = (SELECT MIN(id) FROM "
+         "records)",
+         "1 test keeps a count of downloads other than its own"},
+        {"UPDATE records SET download_count = 0 WHERE id = (SELECT MAX(id) FROM records)",
+         "2 tests keep a count of downloads other than their own"},
+    };
+    for (const auto& broken : breaks) {
+        {
+            library::RecordLibrary library(location(), library::RecordLibrary::Access::Edit);
+            QSqlQuery sql(library.database());
+            ASSERT_TRUE(sql.exec(broken.change)) << sql.lastError().text().toStdString();
+        }
+        const ProcessResult found = varne("library", {"check"});
+        EXPECT_EQ(found.exitCode, 5);
+        EXPECT_EQ(found.out.toStdString(), broken.found +
+                                               " (varne library upgrade counts them again)\n"
+                                               "The record library " +
+                                               location().describe() + " has 1 problem.\n");
+    }
+    run("library", {"upgrade"});
+    EXPECT_EQ(run("library", {"check"}).toStdString(), sound);
+}
+
 TEST_P(LibraryUpkeepTest, FailedAssetsReadTheSameWithoutTheIndexOfFailedVerdictsThatAWriterAdds) {
     fill();
     // Every pick-up test of the relay fails a rule no test meets.

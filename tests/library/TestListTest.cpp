@@ -59,7 +59,8 @@ protected:
     // Ties in every column: headings and results alike (the results but for their case), some
     // tests undated, assets whose paths order otherwise than they were made, tests of no asset
     // (the newest among them), notes, verdicts (one stored for an asset its test is not on),
-    // tests held by one download or two.
+    // tests held by one to four downloads (0 .. 4 by one, 5 .. 19 and 30 .. 34 by two, 20 .. 24
+    // by three, 25 .. 29 by four).
     void fillWithTies() {
         const auto tied = [](int first, int count) {
             auto tests = madeTests(first, count);
@@ -82,6 +83,8 @@ protected:
         };
         library_->addDownload(madeDownload(1), tied(0, 30));
         library_->addDownload(madeDownload(2), tied(20, 15));
+        library_->addDownload(madeDownload(3), tied(5, 25));
+        library_->addDownload(madeDownload(4), tied(25, 10));
         for (const char* path : {"Plant/CT 2", "Plant/CT 1", "Annex/Relay"}) {
             library::AddAsset(*library_, pathOf(path), {});
         }
@@ -215,7 +218,8 @@ TEST_P(TestListTest, PagesMakeTheWholeListOfTheTestsHistoryLists) {
 }
 
 // Every order's pages, the first ones, one that spans two kinds of tests and the last, hold
-// the tests of a plain sort by the column's value with the test order after it.
+// the tests of a plain sort by the column's value with the test order after it; by downloads
+// too in a library that keeps no count of them (one an earlier program wrote, read as it is).
 TEST_P(TestListTest, PagesAreThoseOfAPlainSortByTheColumn) {
     fillWithTies();
     struct Case {
@@ -240,7 +244,7 @@ TEST_P(TestListTest, PagesAreThoseOfAPlainSortByTheColumn) {
         qlonglong rows;
     };
     const Page pages[] = {{0, 200}, {0, 4}, {4, 4}, {6, 9}, {15, 7}, {29, 4}, {33, 10}, {40, 5}};
-    for (const Case& c : cases) {
+    const auto comparePages = [&](const Case& c) {
         for (const bool descending : {false, true}) {
             const std::vector<qlonglong> sorted = sortedBy(c.value, descending);
             ASSERT_EQ(sorted.size(), 35u);
@@ -254,11 +258,20 @@ TEST_P(TestListTest, PagesAreThoseOfAPlainSortByTheColumn) {
                     << c.value << (descending ? " DESC" : " ASC") << " from " << page.offset;
             }
         }
+    };
+    for (const Case& c : cases) {
+        comparePages(c);
     }
+    sql("DROP INDEX records_by_download_order");
+    ASSERT_FALSE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Downloads));
+    comparePages(*std::find_if(std::begin(cases), std::end(cases), [](const Case& c) {
+        return c.column == TestListColumn::Downloads;
+    }));
 }
 
-// The orders read at once along indexes: the time's, the ID's, and the test's, the result's and
-// the notes' when the filter selects every test; not in a library without their indexes.
+// The orders read at once along indexes: the time's, the ID's, and the test's, the result's, the
+// notes' and the downloads' when the filter selects every test; not in a library without their
+// indexes.
 TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
     fill();
     RecordFilter kind;
@@ -274,7 +287,7 @@ TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
         {TestListColumn::Id, true, true},      {TestListColumn::Time, true, true},
         {TestListColumn::Test, true, false},   {TestListColumn::Result, true, false},
         {TestListColumn::Asset, false, false}, {TestListColumn::Verdict, false, false},
-        {TestListColumn::Notes, true, false},  {TestListColumn::Downloads, false, false},
+        {TestListColumn::Notes, true, false},  {TestListColumn::Downloads, true, false},
     };
     for (const Case& c : cases) {
         const int column = static_cast<int>(c.column);
@@ -285,6 +298,8 @@ TEST_P(TestListTest, OrdersAlongIndexesAreThoseOfEveryTestWithTheirIndexes) {
     sql("DROP INDEX records_by_result_order_desc");
     EXPECT_FALSE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Result));
     EXPECT_TRUE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Test));
+    sql("DROP INDEX records_by_download_order_desc");
+    EXPECT_FALSE(library::SortsAlongIndexes(*library_, {}, TestListColumn::Downloads));
 }
 
 // Sorted by a column, the tests with the most (or an asset) come first, then the test order.
