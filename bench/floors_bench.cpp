@@ -113,7 +113,9 @@ double elapsedMs(const std::function<void()>& run) {
 // --- varne assess --all --------------------------------------------------------------------
 
 // The checks computed from the stored rules in one INSERT ... SELECT, the verdicts by a GROUP
-// BY, both stored in place of those before, in one transaction; then the counts of each.
+// BY, both stored in place of those before, in one transaction; then the counts of each. A rule
+// the program made again (its numbers read back otherwise than they were loaded, say) is kept
+// beside the earlier one: the newest of each expectation's quantity is the one in force.
 const QByteArray kAssessFloor = R"(BEGIN;
 DELETE FROM checks;
 DELETE FROM verdicts;
@@ -128,7 +130,9 @@ FROM assignments s
 JOIN records r ON r.id = s.record_id
 JOIN expectations e ON e.asset_id = s.asset_id
  AND r.heading_folded LIKE '%' || LOWER(e.test_kind) || '%'
-JOIN check_rules cr ON cr.expectation_id = e.id
+JOIN (SELECT * FROM check_rules kept WHERE NOT EXISTS (SELECT 1 FROM check_rules newer
+  WHERE newer.expectation_id = kept.expectation_id AND newer.quantity = kept.quantity
+  AND newer.id > kept.id)) cr ON cr.expectation_id = e.id
 LEFT JOIN quantities q ON q.record_id = s.record_id AND LOWER(q.name) = LOWER(cr.quantity);
 INSERT INTO verdicts (record_id, asset_id, verdict, assessed_at)
 SELECT s.record_id, s.asset_id,
