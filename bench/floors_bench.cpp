@@ -306,37 +306,51 @@ void sortFigures(const BenchEngine& engine) {
     model.setLibrary(&library);
     std::map<QString, std::vector<double>> programTimes;
     std::map<QString, std::vector<double>> floorTimes;
+    // The window's sort and the floor's query, each timed, the window's rows shown.
+    const auto measure = [&](const SortCase& c) {
+        // From another order first: the same one again would be kept as it is.
+        model.sort(c.column == Model::IdColumn ? Model::TimeColumn : Model::IdColumn,
+                   Qt::AscendingOrder);
+        model.waitForSort();
+        QElapsedTimer clock;
+        clock.start();
+        model.sort(c.column, c.order);
+        while (model.sorting()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        const bool shown = model.rowAt(0).has_value() && model.rowAt(99).has_value();
+        const double program = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        model.waitForSort(); // the pages below and the count, before the floor is timed
+        if (!shown) {
+            std::fprintf(stderr, "floors_bench: the window showed no rows sorted by %s: %s\n",
+                         qPrintable(c.name), qPrintable(model.readError()));
+        }
+        clock.start();
+        QSqlQuery q(library.database());
+        q.setForwardOnly(true);
+        if (!q.exec(kWindowRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
+                    QStringLiteral(" LIMIT %1").arg(Model::kPageRows))) {
+            std::fprintf(stderr, "floors_bench: %s\n", qPrintable(q.lastError().text()));
+            std::exit(1);
+        }
+        while (q.next()) {
+            for (int column = 0; column < kWindowColumns; ++column) {
+                (void)q.value(column);
+            }
+        }
+        const double floor = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        QCoreApplication::processEvents();
+        return std::make_pair(program, floor);
+    };
     constexpr int kSortRuns = 3;
     for (int run = 0; run < kSortRuns; ++run) {
         for (const SortCase& c : cases) {
-            QElapsedTimer clock;
-            clock.start();
-            model.sort(c.column, c.order);
-            while (model.sorting()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            }
-            const bool shown = model.rowAt(0).has_value() && model.rowAt(99).has_value();
-            programTimes[c.name].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-            model.waitForSort(); // the pages below and the count, before the floor is timed
-            if (!shown) {
-                std::fprintf(stderr, "floors_bench: the window showed no rows sorted by %s: %s\n",
-                             qPrintable(c.name), qPrintable(model.readError()));
-            }
-            clock.start();
-            QSqlQuery q(library.database());
-            q.setForwardOnly(true);
-            if (!q.exec(kWindowRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
-                        QStringLiteral(" LIMIT %1").arg(Model::kPageRows))) {
-                std::fprintf(stderr, "floors_bench: %s\n", qPrintable(q.lastError().text()));
-                std::exit(1);
-            }
-            while (q.next()) {
-                for (int column = 0; column < kWindowColumns; ++column) {
-                    (void)q.value(column);
-                }
-            }
-            floorTimes[c.name].push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-            QCoreApplication::processEvents();
+            // Both read once untimed: each is timed on the pages the other has just read, not
+            // on what an earlier case's sort of every test left in the caches.
+            measure(c);
+            const auto [program, floor] = measure(c);
+            programTimes[c.name].push_back(program);
+            floorTimes[c.name].push_back(floor);
         }
     }
     for (const SortCase& c : cases) {
