@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -64,24 +65,37 @@ protected:
 
     // Opens the file dialog of the window's `action`, goes to `folder` as a user would, waits
     // until the dialog has listed the folder's files and told their types, and cancels it.
-    void browseInFileDialogOf(const char* action, const QString& folder) {
+    // `shown`: how many files the folder holds, at least.
+    void browseInFileDialogOf(const char* action, const QString& folder, int shown = 1) {
         bool browsed = false;
-        QTimer::singleShot(0, &window_, [&] {
+        QTimer look; // gone with this function, should the action show no dialog
+        look.setSingleShot(true);
+        QObject::connect(&look, &QTimer::timeout, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr) {
                 ADD_FAILURE() << action << " showed no file dialog";
                 return;
             }
-            bool listed = false;
-            QObject::connect(
-                dialog->findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded, dialog,
-                [&](const QString& loaded) { listed |= QDir(loaded) == QDir(folder); });
+            // The dialog may go on listing after this returns: the flag is shared, not on this
+            // stack. A dialog that starts in the folder (the last one visited) may have listed
+            // it already: its rows say so, every file shown (as a user looking for one may ask;
+            // the dialog tells the types of the files it hides too).
+            dialog->setNameFilter(QStringLiteral("All files (*)"));
+            auto listed = std::make_shared<bool>(false);
+            QFileSystemModel* files = dialog->findChild<QFileSystemModel*>();
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, dialog,
+                             [listed, folder](const QString& loaded) {
+                                 *listed = *listed || QDir(loaded) == QDir(folder);
+                             });
             dialog->setDirectory(folder);
-            EXPECT_TRUE(waitFor([&] { return listed; }, 10000)) << folder.toStdString();
+            EXPECT_TRUE(waitFor(
+                [&] { return *listed || files->rowCount(files->index(folder)) >= shown; }, 10000))
+                << folder.toStdString();
             QTest::qWait(100);
             dialog->reject();
             browsed = true;
         });
+        look.start(0);
         window_.action(action)->trigger();
         EXPECT_TRUE(browsed) << action;
     }
@@ -170,13 +184,13 @@ TEST_P(RecordsFileDialogTest, FileDialogsOpenNoFileTheyShow) {
 
     for (const char* action : {"export", "import"}) {
         SCOPED_TRACE(action);
-        browseInFileDialogOf(action, folder);
+        browseInFileDialogOf(action, folder, 4);
         EXPECT_EQ(opened().join(QStringLiteral(", ")).toStdString(), "") << "files it opened";
     }
     // Qt's own dialog opens them all, so the watch above would have seen it.
+    bool listed = false;
     QFileDialog plain(&window_, QString(), folder);
     plain.setOption(QFileDialog::DontUseNativeDialog);
-    bool listed = false;
     QObject::connect(plain.findChild<QFileSystemModel*>(), &QFileSystemModel::directoryLoaded,
                      &plain, [&] { listed = true; });
     plain.open();
