@@ -14,6 +14,7 @@
 #include "floors/BenchEngine.h"
 #include "floors/FloorFigure.h"
 #include "library/Assets.h"
+#include "library/DownloadCounts.h"
 #include "library/DueDates.h"
 #include "library/LibraryError.h"
 #include "library/LibraryStatement.h"
@@ -81,7 +82,6 @@ const QString kWindowRows = QStringLiteral(
     "(SELECT n.text FROM notes n WHERE n.record_id = r.id ORDER BY n.written_at DESC, n.id DESC "
     "LIMIT 1) FROM records r LEFT JOIN assignments s ON s.record_id = r.id LEFT JOIN assets a ON "
     "a.id = s.asset_id LEFT JOIN verdicts v ON v.record_id = r.id AND v.asset_id = s.asset_id");
-constexpr int kWindowColumns = 11;
 
 // The floor through Qt SQL in this process: the statement run and every column of every row read.
 double qtSqlMs(varne::library::RecordLibrary& library, const QString& sql) {
@@ -281,7 +281,7 @@ void sortFigures(const BenchEngine& engine) {
     const QString then = QStringLiteral(", ") + kTestOrder;
     // The downloads of each test: the count the library keeps where it does, else counted.
     const QString downloads =
-        library.database().record(QStringLiteral("records")).contains("download_count")
+        varne::library::KeepsDownloadCounts(library)
             ? QStringLiteral("r.download_count")
             : QStringLiteral(
                   "(SELECT COUNT(*) FROM download_records dr WHERE dr.record_id = r.id)");
@@ -325,20 +325,9 @@ void sortFigures(const BenchEngine& engine) {
             std::fprintf(stderr, "floors_bench: the window showed no rows sorted by %s: %s\n",
                          qPrintable(c.name), qPrintable(model.readError()));
         }
-        clock.start();
-        QSqlQuery q(library.database());
-        q.setForwardOnly(true);
-        if (!q.exec(kWindowRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
-                    QStringLiteral(" LIMIT %1").arg(Model::kPageRows))) {
-            std::fprintf(stderr, "floors_bench: %s\n", qPrintable(q.lastError().text()));
-            std::exit(1);
-        }
-        while (q.next()) {
-            for (int column = 0; column < kWindowColumns; ++column) {
-                (void)q.value(column);
-            }
-        }
-        const double floor = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        const double floor =
+            qtSqlMs(library, kWindowRows + QStringLiteral(" ORDER BY ") + c.floorOrder +
+                                 QStringLiteral(" LIMIT %1").arg(Model::kPageRows));
         QCoreApplication::processEvents();
         return std::make_pair(program, floor);
     };

@@ -180,6 +180,11 @@ void RecordLibrary::closeUntilUsed() {
     closed_ = true;
 }
 
+bool RecordLibrary::answers() {
+    QSqlQuery ping(database());
+    return ping.exec(QStringLiteral("SELECT 1")) && ping.next();
+}
+
 void RecordLibrary::reopen() {
     // A file removed meanwhile is not made again: the statements on the closed connection fail,
     // and the next use tries again.
@@ -488,7 +493,6 @@ void RecordLibrary::addMissingIndexes() {
                 addOptionalIndex(index);
                 continue;
             }
-            addMissingColumn(index.column);
             for (const QString& sql : index.create) {
                 QSqlQuery query(db_);
                 if (!query.exec(sql)) {

@@ -76,6 +76,8 @@ public:
     // then read an old snapshot, or a torn library, once other programs write. A program that
     // reads the library for a long time closes its connection between uses.
     void closeUntilUsed();
+    // Whether the connection still answers: a server may end one kept open between uses.
+    bool answers();
     // The assets whose tests, assignments or verdicts the edit under way changed: their kept
     // summaries (AssetSummaries.h) are made again when it commits, and forgotten when it does
     // not.

@@ -7,6 +7,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace varne::library {
 
@@ -280,11 +281,9 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
     // The window's sort by the number of downloads that held each test, either way, with the
     // test order within equal counts: the count kept beside each test by triggers, made once
     // for the tests already there (after the search index's trigger no longer follows it).
-    indexes.push_back({kDownloadOrderIndex,
-                       DownloadCountsCreate(dialect, fullTextSearch),
-                       1,
-                       nullptr,
-                       {"records", kDownloadCountColumn, "INTEGER NOT NULL DEFAULT 0"}});
+    const SchemaColumn downloadCount{"records", kDownloadCountColumn, "INTEGER NOT NULL DEFAULT 0"};
+    indexes.push_back({kDownloadOrderIndex, DownloadCountsCreate(dialect, fullTextSearch), 1,
+                       nullptr, downloadCount});
     indexes.push_back(
         {kDownloadOrderDescIndex,
          {QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON records (download_count DESC, (CASE "
@@ -292,7 +291,7 @@ std::vector<SchemaIndex> SchemaIndexes(const SqlDialect& dialect, bool fullTextS
               .arg(QLatin1String(kDownloadOrderDescIndex))},
          1,
          nullptr,
-         {"records", kDownloadCountColumn, "INTEGER NOT NULL DEFAULT 0"}});
+         downloadCount});
     return indexes;
 }
 
@@ -306,19 +305,19 @@ QString RecordsSearchChangedTrigger() {
         "date_text, result) VALUES (new.id, new.heading_folded, new.date_text, new.result); END");
 }
 
-bool HasSchemaIndex(RecordLibrary& library, const char* name) {
-    QSqlQuery names(library.database());
-    names.setForwardOnly(true);
-    if (!names.exec(library.dialect().indexNamesQuery())) {
+bool HasSchemaIndexes(RecordLibrary& library, std::initializer_list<const char*> names) {
+    QSqlQuery present(library.database());
+    present.setForwardOnly(true);
+    if (!present.exec(library.dialect().indexNamesQuery())) {
         throw LibraryError("the record library " + library.location().describe() +
-                           " cannot be read: " + names.lastError().text().toStdString());
+                           " cannot be read: " + present.lastError().text().toStdString());
     }
-    while (names.next()) {
-        if (names.value(0).toString() == QLatin1String(name)) {
-            return true;
-        }
+    QStringList listed;
+    while (present.next()) {
+        listed << present.value(0).toString();
     }
-    return false;
+    return std::all_of(names.begin(), names.end(),
+                       [&](const char* name) { return listed.contains(QLatin1String(name)); });
 }
 
 } // namespace varne::library

@@ -3,6 +3,7 @@
 #include "library/SqlDialect.h"
 
 #include <QStringList>
+#include <initializer_list>
 #include <vector>
 
 namespace varne::library {
@@ -18,17 +19,18 @@ inline constexpr const char* kSchemaVersionTable = "schema_version";
 // database) up to kSchemaVersion - 1. Each step ends by recording its new version.
 std::vector<QStringList> SchemaMigrations(const SqlDialect& dialect);
 
-// Indexes that the queries want beyond those of the schema version, each with the statements
-// that create it when missing (in one transaction). They change no data: a writer adds those a
-// library lacks. The trigram search index of the tests' texts is one of them: on SQLite with
-// full-text search, with the triggers that keep it up to date; on PostgreSQL, an index of the
-// extension pg_trgm, which the role may not be allowed to create.
 // A column that an index's statements want, added before them where its table lacks it.
 struct SchemaColumn {
     const char* table = nullptr; // none: the index wants no column
     const char* name = nullptr;
     const char* definition = nullptr; // its type and default, as ADD COLUMN takes them
 };
+
+// Indexes that the queries want beyond those of the schema version, each with the statements
+// that create it when missing (in one transaction). They change no data: a writer adds those a
+// library lacks. The trigram search index of the tests' texts is one of them: on SQLite with
+// full-text search, with the triggers that keep it up to date; on PostgreSQL, an index of the
+// extension pg_trgm, which the role may not be allowed to create.
 struct SchemaIndex {
     const char* name; // as the library lists it (an index, or the search index's table)
     QStringList create;
@@ -48,9 +50,12 @@ inline constexpr const char* kAssignmentsTestOrderIndex = "assignments_by_test_o
 
 class RecordLibrary;
 
-// Whether the library holds the index (or the search index's table) of this name: one that a
-// library written by an earlier program lacks until a writer adds it. Throws LibraryError when
-// the library cannot be read.
-bool HasSchemaIndex(RecordLibrary& library, const char* name);
+// Whether the library holds the indexes (or the search index's table) of these names: ones that
+// a library written by an earlier program lacks until a writer adds them. Throws LibraryError
+// when the library cannot be read.
+bool HasSchemaIndexes(RecordLibrary& library, std::initializer_list<const char*> names);
+inline bool HasSchemaIndex(RecordLibrary& library, const char* name) {
+    return HasSchemaIndexes(library, {name});
+}
 
 } // namespace varne::library

@@ -223,36 +223,25 @@ bool SortsAlongIndexes(RecordLibrary& library, const RecordFilter& filter, TestL
     if (!limitedConditions(library, filter).where.isEmpty()) {
         return false;
     }
-    QStringList wanted;
     switch (column) {
     case TestListColumn::Test:
-        wanted << QStringLiteral("records_by_heading_order")
-               << QStringLiteral("records_by_heading_order_desc");
-        break;
+        return HasSchemaIndexes(library,
+                                {"records_by_heading_order", "records_by_heading_order_desc"});
     case TestListColumn::Result:
-        wanted << QStringLiteral("records_by_result_order")
-               << QStringLiteral("records_by_result_order_desc");
-        break;
+        return HasSchemaIndexes(library,
+                                {"records_by_result_order", "records_by_result_order_desc"});
     case TestListColumn::Notes:
         // The tests without notes, most of them, fill a page after a few steps of the test order.
-        wanted << QStringLiteral("records_by_test_order");
-        break;
+        return HasSchemaIndex(library, "records_by_test_order");
     case TestListColumn::Downloads:
         // Along the counts the library keeps: without them, a sort of every test.
-        wanted << QLatin1String(kDownloadOrderIndex) << QLatin1String(kDownloadOrderDescIndex);
-        break;
+        return HasSchemaIndexes(library, {kDownloadOrderIndex, kDownloadOrderDescIndex});
     default:
-        // The tests of no asset, and those of each verdict, are
-        // found along the test order as many steps apart as they are rare: none of them in a
-        // library of assigned tests, or of tests never assessed, means a walk through every
-        // test.
+        // The tests of no asset, and those of each verdict, are found along the test order as
+        // many steps apart as they are rare: none of them in a library of assigned tests, or of
+        // tests never assessed, means a walk through every test.
         return false;
     }
-    LibraryStatement names(library, library.dialect().indexNamesQuery());
-    while (names.next()) {
-        wanted.removeAll(names.value(0).toString());
-    }
-    return wanted.isEmpty();
 }
 
 std::vector<TestListRow> TestListRows(RecordLibrary& library, std::span<const qlonglong> ids) {

@@ -98,29 +98,19 @@ void BackgroundRead::run() {
             generation = shared_->generation;
             location = shared_->location;
         }
-        if (kept && keptFor != generation) {
+        // The reads tell their own failures: a connection the server has ended meanwhile is
+        // replaced before it is read on.
+        if (kept && (keptFor != generation || !kept->answers())) {
             kept.reset();
         }
         std::function<void()> result;
         if (location) {
-            const auto readOnNew = [&] {
-                kept.emplace(*location, library::RecordLibrary::Access::Read);
-                keptFor = generation;
-                result = read(*kept);
-            };
             try {
                 if (!kept) {
-                    readOnNew();
-                } else {
-                    try {
-                        result = read(*kept);
-                    } catch (const std::exception&) {
-                        // The server may have ended the kept connection meanwhile: read again on
-                        // a new one before telling of a failure.
-                        kept.reset();
-                        readOnNew();
-                    }
+                    kept.emplace(*location, library::RecordLibrary::Access::Read);
+                    keptFor = generation;
                 }
+                result = read(*kept);
             } catch (const std::exception& e) {
                 kept.reset();
                 result = [this, reason = QString::fromStdString(e.what())] {
